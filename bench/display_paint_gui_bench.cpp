@@ -1,8 +1,8 @@
 // Paint of the scrollback window: the window's own paint handler (drawing a 1000 x 700 screen of
 // coloured text into its back buffer, then the blit), and the two halves alone. Needs a display.
-#include "drawing/wx_font.h"
-#include "text/ansi_display.h"
-#include "text/textctrl.h"
+#include "drawing/wx/wx_font.h"
+#include "text/wx/ansi_display.h"
+#include "text/wx/textctrl.h"
 
 #include <chrono>
 #include <cstdio>

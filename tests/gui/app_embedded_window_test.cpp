@@ -1,9 +1,9 @@
 // Panel base and the text display as real windows: geometry rules, the paint path from the
 // engine's bitmap to the screen, and coloured server text read back from the window.
-#include "app/embedded_window.h"
-#include "drawing/wx_font.h"
-#include "text/ansi_display.h"
-#include "text/textctrl.h"
+#include "app/wx/embedded_window.h"
+#include "drawing/wx/wx_font.h"
+#include "text/wx/ansi_display.h"
+#include "text/wx/textctrl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The main window as a real window: its layout on the background, the logo and web address
 // painted on it, and a click on the address starting the browser on the game's main page.
-#include "app/app.h"
-#include "app/main_window.h"
+#include "app/wx/app.h"
+#include "app/wx/main_window.h"
 #include "config/settings.h"
 #include "drawing/themes.h"
-#include "drawing/wx_font.h"
+#include "drawing/wx/wx_font.h"
 #include "support/config_directory.h"
-#include "text/ansi_display.h"
+#include "text/wx/ansi_display.h"
 
 #include <gtest/gtest.h>
 

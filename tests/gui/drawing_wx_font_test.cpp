@@ -1,6 +1,6 @@
 // Glyphs rendered with the toolkit, and the blit of an engine bitmap to a toolkit bitmap.
-#include "drawing/wx_blit.h"
-#include "drawing/wx_font.h"
+#include "drawing/wx/wx_blit.h"
+#include "drawing/wx/wx_font.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The input line as a real toolkit window: key events through its handlers (Enter, history,
 // push-through, secret mode, walking, the Ctrl keys, scrolling), the primary selection, the
 // wheel, its framed container, and real key strokes through the X server.
-#include "input/line_edit.h"
+#include "input/wx/line_edit.h"
 
 #include "text/text_buffer.h"
 

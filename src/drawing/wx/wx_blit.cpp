@@ -1,7 +1,7 @@
 // The one place where engine pixels become screen pixels. The toolkit's bitmap path would
 // convert twice per paint (into its pixbuf, then into a cairo surface), so the engine's RGBA is
 // converted once, straight into a cairo surface, and painted on the context behind the DC.
-#include "drawing/wx_blit.h"
+#include "drawing/wx/wx_blit.h"
 
 #include <cairo.h>
 #include <wx/bitmap.h>

@@ -1,14 +1,14 @@
 // The main window's side of the settings: it is the settings' host (menus, layout, fonts, themes
 // follow a setter), reads the layout switches from the current configuration, and tells the
 // server the display settings with the "qvclstatus" line.
-#include "app/main_window.h"
+#include "app/wx/main_window.h"
 
 #include "config/settings.h"
 #include "drawing/themes.h"
-#include "drawing/wx_font.h"
-#include "input/line_edit.h"
+#include "drawing/wx/wx_font.h"
+#include "input/wx/line_edit.h"
 #include "support/log.h"
-#include "text/ansi_display.h"
+#include "text/wx/ansi_display.h"
 
 #include <wx/font.h>
 

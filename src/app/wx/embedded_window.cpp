@@ -1,5 +1,5 @@
 // Panel base: paint into the back buffer, then one blit; sizes change only through set_geometry.
-#include "app/embedded_window.h"
+#include "app/wx/embedded_window.h"
 
 #include <wx/dcclient.h>
 

@@ -1,13 +1,13 @@
 // The main window's tagged-data dispatcher: looks each tag up in the tag table and runs its
 // owner; log-in, events and the diversion of server text to popups are handled here.
-#include "app/main_window.h"
+#include "app/wx/main_window.h"
 
 #include "config/settings.h"
-#include "input/line_edit.h"
+#include "input/wx/line_edit.h"
 #include "net/tag_dispatch.h"
 #include "support/clock.h"
 #include "support/log.h"
-#include "text/ansi_display.h"
+#include "text/wx/ansi_display.h"
 
 #include <ctime>
 #include <wx/scrolbar.h>

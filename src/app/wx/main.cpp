@@ -1,4 +1,4 @@
 // The program: the application object does everything.
-#include "app/app.h"
+#include "app/wx/app.h"
 
 wxIMPLEMENT_APP(vesk_app);

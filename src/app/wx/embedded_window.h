@@ -4,7 +4,7 @@
 
 #include "app/animation.h"
 #include "drawing/bitmap.h"
-#include "drawing/wx_blit.h"
+#include "drawing/wx/wx_blit.h"
 
 #include <wx/window.h>
 

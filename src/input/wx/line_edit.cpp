@@ -1,6 +1,6 @@
 // The input line's window side: its framed container, the toolkit's key, wheel and paste events
 // turned into the decisions of the key table, and the primary selection.
-#include "input/line_edit.h"
+#include "input/wx/line_edit.h"
 
 #include "input/input_frame.h"
 #include "support/fixed_text.h"

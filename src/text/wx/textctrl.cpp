@@ -1,7 +1,7 @@
 // Scrollback window: size to the buffer, wheel and clicks to the display, repaint from the lines.
-#include "text/textctrl.h"
+#include "text/wx/textctrl.h"
 
-#include "text/ansi_display.h"
+#include "text/wx/ansi_display.h"
 #include "text/text_buffer.h"
 
 vesk_textctrl::vesk_textctrl(vesk_ansi_display *owner, vesk_text_buffer &text)

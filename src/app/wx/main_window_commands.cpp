@@ -1,14 +1,14 @@
 // The main window's side of the client's own "//" commands: the local echo of a sent line, running
 // a matched command, and the help screens written into the main display.
-#include "app/app.h"
+#include "app/wx/app.h"
 #include "app/client_commands.h"
-#include "app/main_window.h"
+#include "app/wx/main_window.h"
 
 #include "config/settings.h"
-#include "input/line_edit.h"
+#include "input/wx/line_edit.h"
 #include "support/config_directory.h"
 #include "support/random.h"
-#include "text/ansi_display.h"
+#include "text/wx/ansi_display.h"
 
 #include <cstring>
 

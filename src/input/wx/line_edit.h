@@ -3,13 +3,13 @@
 // client actions, and hands each finished line to its host.
 #pragma once
 
-#include "app/embedded_window.h"
-#include "app/main_window.h"
+#include "app/wx/embedded_window.h"
+#include "app/wx/main_window.h"
 #include "config/settings.h"
 #include "input/command_history.h"
 #include "input/key_table.h"
 #include "input/line_edit_host.h"
-#include "text/ansi_display.h"
+#include "text/wx/ansi_display.h"
 
 #include <cstring>
 #include <memory>

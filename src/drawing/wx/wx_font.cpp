@@ -1,6 +1,6 @@
 // Renders glyphs with the toolkit: each character is measured and drawn white on black in a
 // memory context, and its green channel becomes the coverage the engine blends with.
-#include "drawing/wx_font.h"
+#include "drawing/wx/wx_font.h"
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>

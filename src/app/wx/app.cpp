@@ -1,12 +1,12 @@
 // Start-up: configuration directory, log, TLS, random seed, pictures, fonts, command line, the
 // main window. Only a missing configuration directory stops the program here.
-#include "app/app.h"
+#include "app/wx/app.h"
 
 #include "app/embedded_files.h"
-#include "app/main_window.h"
+#include "app/wx/main_window.h"
 #include "config/settings.h"
 #include "drawing/themes.h"
-#include "drawing/wx_font.h"
+#include "drawing/wx/wx_font.h"
 #include "net/tcp_socket.h"
 #include "support/config_directory.h"
 #include "support/fixed_text.h"

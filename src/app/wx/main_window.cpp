@@ -1,20 +1,20 @@
 // The main window: construction of its children, the tick, the connection manager's window side
 // and the orderly exit.
-#include "app/main_window.h"
+#include "app/wx/main_window.h"
 
 #include "config/settings.h"
 
 #include "app/client_commands.h"
-#include "app/app.h"
-#include "app/embedded_window.h"
+#include "app/wx/app.h"
+#include "app/wx/embedded_window.h"
 #include "app/web_links.h"
-#include "drawing/wx_font.h"
-#include "input/line_edit.h"
+#include "drawing/wx/wx_font.h"
+#include "input/wx/line_edit.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "support/random.h"
 #include "support/words.h"
-#include "text/ansi_display.h"
+#include "text/wx/ansi_display.h"
 
 #include <cstdio>
 #include <ctime>

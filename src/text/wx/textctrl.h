@@ -2,7 +2,7 @@
 // the lines, this window forwards its size and mouse to it and blits what it draws.
 #pragma once
 
-#include "app/embedded_window.h"
+#include "app/wx/embedded_window.h"
 
 class vesk_ansi_display;
 class vesk_text_buffer;

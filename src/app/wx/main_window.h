@@ -4,7 +4,7 @@
 
 #include "app/layout.h"
 #include "config/settings.h"
-#include "drawing/wx_blit.h"
+#include "drawing/wx/wx_blit.h"
 #include "net/connection.h"
 #include "support/browser.h"
 #include "net/stream_parser.h"

@@ -1,7 +1,7 @@
 // The display window: lays out scroll bar and scrollback, draws the frame, routes scroll events.
-#include "text/ansi_display.h"
+#include "text/wx/ansi_display.h"
 
-#include "text/textctrl.h"
+#include "text/wx/textctrl.h"
 
 vesk_ansi_display::vesk_ansi_display(wxWindow *parent, wxWindowID id, const wxString &name)
     : vesk_embedded_window(parent, id, wxDefaultPosition, wxSize(100, 100), wxBORDER_NONE, name),
