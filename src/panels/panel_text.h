@@ -1,0 +1,18 @@
+// Bounded copies of server-sent texts into the panels' fixed fields: cut, never overflow, and
+// never logged (a server may send long labels as often as it likes).
+#pragma once
+
+#include <cstring>
+
+// Copies at most length bytes of text (stopping at a zero byte) into dest of size bytes.
+inline void vesk_copy_cut(char *dest, int size, const char *text, int length = -1) {
+  if (size <= 0)
+    return;
+  int n = 0;
+  if (text)
+    while (n < size - 1 && (length < 0 || n < length) && text[n])
+      n++;
+  if (n > 0)
+    std::memcpy(dest, text, (size_t)n);
+  dest[n] = 0;
+}
