@@ -681,6 +681,11 @@ void vesk_text_buffer::set_selection(int start_line, int start_offset, int end_l
   refresh_text();
 }
 
+void vesk_text_buffer::set_selection_state(const vesk_text_selection &state) {
+  selection = state;
+  refresh_text();
+}
+
 void vesk_text_buffer::refresh_text() {
   if (observer)
     observer->refresh_text();

@@ -190,6 +190,8 @@ public:
   // Selects from (start line, start offset) to (end line, end offset) inclusive and refreshes.
   void set_selection(int start_line, int start_offset, int end_line, int end_offset);
   const vesk_text_selection &get_selection() const { return selection; }
+  // Every selection field at once (the mouse handling keeps anchor and current here); refreshes.
+  void set_selection_state(const vesk_text_selection &state);
   // Draws the visible lines into the bitmap (the text control's back buffer, client-sized).
   void repaint_internal(vesk_bitmap &bitmap);
 
