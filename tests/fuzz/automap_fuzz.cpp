@@ -1,0 +1,44 @@
+// Fuzzes the automap with arbitrary "map" payloads: decoded and rendered at cell sizes 5 and 15,
+// then queued behind a slide, animated, jolted and painted. The payload is copied into a buffer of
+// exactly its size, so any read past its end shows under the sanitizers.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "panels/automap.h"
+#include "support/log.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  static bool once = [] {
+    vesk_debug_level = 0;
+    return true;
+  }();
+  (void)once;
+  if (size > 20000)
+    return 0;
+  std::vector<char> payload(data, data + size);
+  for (int s : {5, 15}) {
+    vesk_automap_model model(s);
+    model.logged_in = 1;
+    model.decode(payload.data(), (int)size);
+    // Room and corner values of any byte must stay inside the grid's own cells.
+    for (int y = 0; y < vesk_automap_model::grid_cells; y++)
+      for (int x = 0; x < vesk_automap_model::grid_cells; x++)
+        if (model.cell(x, y, 4) != 0)
+          __builtin_trap();
+    model.receive_map(payload.data(), (int)size);
+    model.walkfail(size ? (const char *)"3" : "");
+    model.hovering = 1;
+    model.exit_mask = size ? data[0] * 4 : 0;
+    vesk_bitmap view(1, 1);
+    for (int i = 0; i < 4 && model.animating; i++) {
+      model.animate();
+      vesk_automap_paint_view(model, view, nullptr);
+    }
+  }
+  std::string text(payload.begin(), payload.end());
+  vesk_parse_dirs(text.c_str());
+  return 0;
+}
