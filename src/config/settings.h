@@ -290,6 +290,8 @@ public:
   static int button_theme_menu_id(int theme);
   static int background_theme_menu_id(int theme);
   static int background_pattern_menu_id(int pattern);
+  // The Font Colors item of a font_colors_setting value, 0 for values without one.
+  static int font_colors_menu_id(int colors);
   // Every menu check item of the settings brought in line with the current configuration.
   static void check_all_menu_items();
 };

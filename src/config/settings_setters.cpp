@@ -85,6 +85,11 @@ int vesk_config::background_theme_menu_id(int theme) {
   }
 }
 
+int vesk_config::font_colors_menu_id(int colors) {
+  static const int ids[] = {61, 64, 62, 63};
+  return colors >= 0 && colors <= 3 ? ids[colors] : 0;
+}
+
 int vesk_config::background_pattern_menu_id(int pattern) {
   static const int ids[] = {54, 55, 56, 57, 59, 58};
   return pattern >= 0 && pattern <= 5 ? ids[pattern] : 0;
@@ -111,6 +116,11 @@ void vesk_config::check_all_menu_items() {
   check(17, c->exp_display);
   check(18, c->enemy_hpbar_enable);
   check(30, c->mw_scrollbar_enable);
+  check(23, c->channel_window_enable);
+  check(24, c->channel_window_dupe);
+  check(69, c->automap_display);
+  check(70, c->automap_docked);
+  check_if_known(font_colors_menu_id(c->font_colors_setting));
   check_group_display(c->group_status_display);
   check(22, c->group_status_inverted_bars);
   check_layout(c->current_layout);
@@ -242,24 +252,33 @@ void vesk_config::set_colorflash_enable(int value) {
   host().mark_settings_changed();
 }
 
+// These four have menu items too, whose marks follow the value like every other check item.
 void vesk_config::set_font_colors_setting(int value) {
-  if (store(&vesk_config::font_colors_setting, value, false))
-    host().mark_settings_changed();
+  if (!store(&vesk_config::font_colors_setting, value, false))
+    return;
+  check_if_known(font_colors_menu_id(value));
+  host().mark_settings_changed();
 }
 
 void vesk_config::set_channel_window_dupe(int value) {
-  if (store(&vesk_config::channel_window_dupe, value, false))
-    host().mark_settings_changed();
+  if (!store(&vesk_config::channel_window_dupe, value, false))
+    return;
+  check(24, value);
+  host().mark_settings_changed();
 }
 
 void vesk_config::set_automap_docked(int value) {
-  if (store(&vesk_config::automap_docked, value, false))
-    host().mark_settings_changed();
+  if (!store(&vesk_config::automap_docked, value, false))
+    return;
+  check(70, value);
+  host().mark_settings_changed();
 }
 
 void vesk_config::set_automap_display(int value) {
-  if (store(&vesk_config::automap_display, value, false))
-    host().mark_settings_changed();
+  if (!store(&vesk_config::automap_display, value, false))
+    return;
+  check(69, value);
+  host().mark_settings_changed();
 }
 
 void vesk_config::set_popup_display(int value) {
@@ -367,6 +386,7 @@ void vesk_config::set_theme_bg_setting(int value) {
 void vesk_config::set_channel_window_enable(int value) {
   if (!store(&vesk_config::channel_window_enable, value, true))
     return;
+  check(23, value);
   host().channel_window_changed(value);
   host().relayout();
   host().mark_settings_changed();

@@ -495,16 +495,18 @@ const setting_row setting_rows[] = {
      vesk_config::get_current_background_theme, 90, "check 44 1|background 90 3|status"},
     {"theme_bg_setting", vesk_config::set_theme_bg_setting, vesk_config::get_theme_bg_setting, 4,
      "check 59 1|background 90 4|status"},
-    {"font_colors_setting", vesk_config::set_font_colors_setting, vesk_config::get_font_colors_setting, 2, "status"},
-    {"channel_window_dupe", vesk_config::set_channel_window_dupe, vesk_config::get_channel_window_dupe, 0, "status"},
-    {"automap_docked", vesk_config::set_automap_docked, vesk_config::get_automap_docked, 0, "status"},
-    {"automap_display", vesk_config::set_automap_display, vesk_config::get_automap_display, 0, "status"},
+    {"font_colors_setting", vesk_config::set_font_colors_setting, vesk_config::get_font_colors_setting, 2,
+     "check 62 1|status"},
+    {"channel_window_dupe", vesk_config::set_channel_window_dupe, vesk_config::get_channel_window_dupe, 0,
+     "check 24 0|status"},
+    {"automap_docked", vesk_config::set_automap_docked, vesk_config::get_automap_docked, 0, "check 70 0|status"},
+    {"automap_display", vesk_config::set_automap_display, vesk_config::get_automap_display, 0, "check 69 0|status"},
     {"automap_size", vesk_config::set_automap_size, vesk_config::get_automap_size, 15, ""},
     {"input_height", vesk_config::set_input_height, vesk_config::get_input_height, 100, ""},
     {"channel_window_height", vesk_config::set_channel_window_height, vesk_config::get_channel_window_height, 40,
      ""},
     {"channel_window_enable", vesk_config::set_channel_window_enable, vesk_config::get_channel_window_enable, 1,
-     "channel_window 1|relayout|status"},
+     "check 23 1|channel_window 1|relayout|status"},
     {"colorflash_enable", vesk_config::set_colorflash_enable, vesk_config::get_colorflash_enable, 0,
      "check 25 0|status"},
     {"font_size", vesk_config::set_font_size, vesk_config::get_font_size, 14, ""},
@@ -839,7 +841,7 @@ TEST(Registry, ResetToDefaultsAndFonts) {
     EXPECT_EQ(vesk_config::get_button_font_size(), 11);
     EXPECT_EQ(vesk_config::current_char_cfg->popup_windows.size(), 1u);
     std::string calls = host.take();
-    EXPECT_EQ(calls.rfind("check 26 0|check 28 1|check 27 1|status|check 29 1|check 31 0|check 32 1|status|check 25 1|"
+    EXPECT_EQ(calls.rfind("check 26 0|check 28 1|check 27 1|status|check 29 1|check 31 0|check 32 1|check 24 1|status|check 25 1|"
                           "status|check 26 0",
                           0),
               0u)
