@@ -10,6 +10,7 @@
 #include "app/web_links.h"
 #include "drawing/wx/wx_font.h"
 #include "input/wx/line_edit.h"
+#include "sound/mixer.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "support/random.h"
@@ -88,6 +89,7 @@ void vesk_mw::delayed_initialization() {
   tick_timer.Start(20);
   ping_timer.Start(15000);
   save_timer.Start(300000);
+  open_audio_output();
 }
 
 void vesk_mw::layout_windows() {
@@ -227,6 +229,7 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
 }
 
 void vesk_mw::shutdown_now() {
+  release_audio();
   vesk_config::save_system_config_file();
   tick_timer.Stop();
   ping_timer.Stop();

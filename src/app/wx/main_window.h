@@ -132,6 +132,12 @@ public:
   void configuration_selected() override;
   void fonts_to_panels() override;
 
+  // Sound (main_window_sound.cpp): the settings' audio switch, and the audio start of the
+  // window's construction.
+  bool start_audio() override;
+  void stop_audio() override;
+  void open_audio_output();
+
 private:
   void repaint_handler(wxPaintEvent &event);
   void on_mouse(wxMouseEvent &event);
