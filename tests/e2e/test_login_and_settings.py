@@ -19,6 +19,8 @@ from harness import Session, wait_for  # noqa: E402
 # no channel window, duplicates, colour flashes, default colours, vote reminders; then the button
 # theme, background theme and background style.
 DEFAULT_STATUS = "qvclstatus 11010111111121101101  1  2  3"
+# These sessions have no sound device: the client switches sound off at start, the first flag.
+SILENT_STATUS = DEFAULT_STATUS.replace("qvclstatus 1", "qvclstatus 0", 1)
 
 
 class LoginAndSettings(unittest.TestCase):
@@ -64,7 +66,7 @@ class LoginAndSettings(unittest.TestCase):
                 s.type_line("sesame")
                 wait_for(lambda: s.window_name() == "Quorveth - Player Brenna", 20, "the log-in")
                 wait_for(lambda: any(l.startswith("qvclstatus") for l in server.lines()), 20, "the status line")
-                self.assertIn(DEFAULT_STATUS, server.lines())
+                self.assertIn(SILENT_STATUS, server.lines())
                 s.type_line("//quit")
                 self.assertEqual(s.wait_exit(20), 0)
                 config_dir = os.path.join(home, ".Quorveth")
@@ -77,6 +79,7 @@ class LoginAndSettings(unittest.TestCase):
                 with open(system, encoding="latin-1") as f:
                     system_text = f.read()
                 self.assertIn("<curr_config>Brenna</curr_config>", system_text)
+                self.assertIn("<system_audio_enable>0</system_audio_enable>", system_text)
                 uuid = re.search(r"<uuid>(DFLT[0-9a-f]{28})</uuid>", system_text).group(1)
                 # A setting changed in the file shows up at the next start, under the same id.
                 with open(character, encoding="latin-1") as f:
@@ -92,7 +95,7 @@ class LoginAndSettings(unittest.TestCase):
                 wait_for(lambda: server.lines().count("brenna") == 2, 20, "the name at the server")
                 s.type_line("sesame")
                 wait_for(lambda: s.window_name() == "Quorveth - Player Brenna", 20, "the second log-in")
-                wanted = DEFAULT_STATUS.replace("qvclstatus 11", "qvclstatus 10", 1)
+                wanted = SILENT_STATUS.replace("qvclstatus 01", "qvclstatus 00", 1)
                 wait_for(lambda: wanted in server.lines(), 20, "the status line with the separator off")
         finally:
             server.stop()
