@@ -84,6 +84,12 @@ bool vesk_hint_model::setup_button(const char *tag_name, int n, const char *payl
     return true;
   }
   // The label is the first line only; the command is the rest, cut at 400 bytes.
+  if (!vesk_server_command_allowed(newline + 1)) {
+    if (vesk_debug_level > 1)
+      format_message("Warning in vesk_hint_buttons::setup_button(), client command '%.400s' refused.\n", newline + 1);
+    set_hint(s, "", "");
+    return true;
+  }
   char label[401];
   vesk_copy_cut(label, (int)sizeof label, text, (int)(newline - text));
   set_hint(s, label, newline + 1);

@@ -16,3 +16,8 @@ inline void vesk_copy_cut(char *dest, int size, const char *text, int length = -
     std::memcpy(dest, text, (size_t)n);
   dest[n] = 0;
 }
+
+// Whether a command the server defined (a hint button's, a popup's) may be sent as the player's
+// own. The client's "//" commands are refused: a server must not rename the debug log, clear the
+// scrollback or quit the program through a button it labels.
+bool vesk_server_command_allowed(const char *command);

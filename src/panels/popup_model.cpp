@@ -78,6 +78,11 @@ int vesk_read_window_create(const char *payload, vesk_window_create_request &req
   request.columns = read_number(&p);
   request.rows = read_number(&p);
   vesk_copy_cut(request.command, (int)sizeof request.command, command.c_str());
+  if (!vesk_server_command_allowed(request.command)) {
+    if (vesk_debug_level > 1)
+      format_message("Warning in vesk_popup_manager::create_window(), client command '%s' refused.\n", request.command);
+    request.command[0] = 0;
+  }
   request.noscroll = has_word(cursor, "noscroll");
   request.nowrap = has_word(cursor, "nowrap");
   request.menuonly = has_word(cursor, "menuonly");

@@ -55,6 +55,11 @@ TEST(HintBar, TagsGapsClearAndTheConnectionEndPair) {
   EXPECT_EQ(m.slots[4].state, 2);
   EXPECT_EQ(m.slots[4].highlight, 0);
   EXPECT_STREQ(m.slots[5].command, "drink water");
+  // A client command from the server is never put on a button.
+  ASSERT_TRUE(m.setup_button("b7", 7, "Log\n//debugfilename /tmp/x"));
+  EXPECT_EQ(m.slots[6].state, 2);
+  EXPECT_STREQ(m.slots[6].command, "");
+  EXPECT_TRUE(log.contains("client command '//debugfilename /tmp/x' refused"));
 
   vesk_rect r[VESK_HINT_COUNT];
   bool shown[VESK_HINT_COUNT];

@@ -88,6 +88,8 @@ TEST_F(PopupModel, ReaderTakesSizeCommandAndOptions) {
   EXPECT_EQ(r.rows, 0);
   EXPECT_STREQ(r.command, "cmd");
   EXPECT_EQ(r.nowrap + r.menuonly + r.noscroll, 2);
+  ASSERT_EQ(vesk_read_window_create("n\nt\n1 1\n//quit\n", r), 1);
+  EXPECT_STREQ(r.command, "");
   std::string long_command = "n\nt\n1 1\n" + std::string(700, 'c') + "\n";
   ASSERT_EQ(vesk_read_window_create(long_command.c_str(), r), 1);
   EXPECT_EQ(std::string(r.command), std::string(400, 'c'));
