@@ -272,8 +272,8 @@ void vesk_popup_model::destroy_all() {
   host.menu_changed();
 }
 
-std::vector<vesk_menu_item> vesk_popup_model::menu_items() const {
-  std::vector<vesk_menu_item> items;
+std::vector<vesk_popup_menu_item> vesk_popup_model::menu_items() const {
+  std::vector<vesk_popup_menu_item> items;
   if (menu_count == 0) {
     items.emplace_back();
     items.back().id = VESK_POPUP_MENU_NOT_CONNECTED;
@@ -287,7 +287,7 @@ std::vector<vesk_menu_item> vesk_popup_model::menu_items() const {
     if (!e.menu_id)
       continue;
     items.emplace_back();
-    vesk_menu_item &item = items.back();
+    vesk_popup_menu_item &item = items.back();
     item.id = e.menu_id;
     item.label.set(e.name.c_str());
     item.kind = vesk_menu_check;

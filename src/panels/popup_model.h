@@ -3,6 +3,7 @@
 // "&Popups" menu that the menu bar shows.
 #pragma once
 
+#include "app/menu_table.h"
 #include "support/fixed_text.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ enum {
   VESK_POPUP_LIMIT = 64,         // popups per connection; more are refused
   VESK_POPUP_MENU_LIMIT = 16,    // popups listed in the menu
   VESK_POPUP_MENU_FIRST_ID = 94, // the k-th popup created gets 94 + k
-  VESK_POPUP_MENU_NOT_CONNECTED = 110,
+  VESK_POPUP_MENU_NOT_CONNECTED = vesk_popups_not_connected_id,
   VESK_POPUP_MENU_RESET = 111,
   VESK_POPUP_DEFAULT_POSITION = 48,
 };
@@ -33,12 +34,11 @@ struct vesk_window_create_request {
 // its message logged at debug level 2 or more.
 int vesk_read_window_create(const char *payload, vesk_window_create_request &request);
 
-// An item of the "&Popups" menu, top to bottom.
-enum vesk_menu_item_kind { vesk_menu_normal = 0, vesk_menu_check = 1, vesk_menu_separator = 2 };
-struct vesk_menu_item {
+// An item of the "&Popups" menu, top to bottom (the kinds are the menu table's).
+struct vesk_popup_menu_item {
   int id = 0; // 0 for the separator
   vesk_fixed_text label;
-  int kind = vesk_menu_normal;
+  vesk_menu_kind kind = vesk_menu_normal;
   bool checked = false;
   bool enabled = true;
 };
@@ -110,7 +110,7 @@ public:
   void destroy_all();
 
   // The "&Popups" menu as it stands.
-  std::vector<vesk_menu_item> menu_items() const;
+  std::vector<vesk_popup_menu_item> menu_items() const;
   bool is_checked(const vesk_popup_entry &entry) const;
 
   // Newest first.

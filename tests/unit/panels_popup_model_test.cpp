@@ -168,7 +168,7 @@ TEST_F(PopupModel, NumberingCountsButtonsThenMenuOnlyNewestFirst) {
   EXPECT_FALSE(model.toggle_number(1, 0)); // not while offline
   EXPECT_TRUE(view_of(c).shown);
   // Menu items bear the names, newest at the top, ids by creation order.
-  std::vector<vesk_menu_item> items = model.menu_items();
+  std::vector<vesk_popup_menu_item> items = model.menu_items();
   ASSERT_EQ(items.size(), 5u);
   EXPECT_STREQ(items[0].label.c_str(), "C");
   EXPECT_EQ(items[0].id, 96);
@@ -220,7 +220,7 @@ TEST_F(PopupModel, GeometryIsSavedResetAndForgottenSize) {
   view_of(who).move(600, 500);
   model.destroy_all();
   EXPECT_EQ(vesk_config::get_popup_geometry("who").x, 600);
-  std::vector<vesk_menu_item> items = model.menu_items();
+  std::vector<vesk_popup_menu_item> items = model.menu_items();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_STREQ(items[0].label.c_str(), "Not Connected");
   EXPECT_FALSE(items[0].enabled);
