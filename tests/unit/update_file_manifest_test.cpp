@@ -1,0 +1,208 @@
+// Tests of the manifest line format, the unsafe-name check, the local manifest's load and save
+// (through a temporary file), the exclude list and the bounded remote manifest reader.
+#include "update/file_manifest.h"
+#include "update/filesystem_updater.h"
+#include "support/config_directory.h"
+#include "log_fixture.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+namespace {
+
+const char *const H = "0123456789abcdef0123456789abcdef01234567";
+
+TEST(FileManifest, LinesAreReadOrRefused) {
+  struct {
+    std::string line;
+    int result;
+    const char *hash, *name;
+    int size;
+    const char *error; // the syntax message, null when none
+  } cases[] = {
+      {std::string(H) + "        123 demo/door.ogg", 1, H, "demo/door.ogg", 123, nullptr},
+      {std::string("\t  ") + H + " +7 a name with  blanks ", 1, H, "a name with  blanks ", 7, nullptr},
+      {"0123456789 -3 x", 1, "0123456789", "x", -3, nullptr},
+      {"0123456789zz 5 x", 1, "0123456789zz", "x", 5, nullptr},
+      {"", 0, "", "", 0, nullptr},
+      {"   # comment", 0, "", "", 0, nullptr},
+      {"012345678 5 x", -1, "", "", 0, "bad or missing hash field"},
+      {"0123ABCDEF456789 5 x", -1, "", "", 0, "bad or missing hash field"},
+      {std::string(H) + " 12x x", -1, "", "", 0, "bad or missing file size"},
+      {std::string(H) + " 99999999999 x", -1, "", "", 0, "bad or missing file size"},
+      {std::string(H), -1, "", "", 0, "bad or missing file size"},
+      {std::string(H) + " 12   ", -1, "", "", 0, "missing file name"},
+  };
+  for (const auto &c : cases) {
+    scoped_debug_log log;
+    ruq_manifest_entry e;
+    EXPECT_EQ(ruq_parse_manifest_line(c.line.c_str(), "downloaded data", e), c.result) << c.line;
+    if (c.result == 1) {
+      EXPECT_EQ(e.hash, c.hash);
+      EXPECT_EQ(e.name, c.name);
+      EXPECT_EQ(e.size, c.size);
+    }
+    if (c.error) {
+      EXPECT_TRUE(log.contains(std::string("Syntax error in downloaded data - ") + c.error + " for line:\n" + c.line))
+          << log.text();
+    } else {
+      EXPECT_FALSE(log.contains("Syntax error")) << c.line;
+    }
+  }
+}
+
+TEST(FileManifest, NamesThatLeaveTheFolderAreUnsafe) {
+  struct {
+    const char *name;
+    bool safe;
+  } cases[] = {
+      {"door.ogg", true},          {"demo/door.ogg", true},     {"a b/c..d.ogg", true},   {"..x/y", true},
+      {"../escape.ogg", false},    {"demo/../../x", false},     {"demo/..", false},       {"/etc/passwd", false},
+      {"demo\\..\\x.ogg", false},  {"demo//door.ogg", false},   {"demo/", false},         {"", false},
+      {"demo/do\x01or.ogg", false}, {"door.ogg\r", false},      {"..", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ruq_is_safe_relative_name(c.name), c.safe) << c.name;
+}
+
+struct temp_dir {
+  std::string path;
+  temp_dir() {
+    char pattern[] = "/tmp/quorveth-manifest-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~temp_dir() {
+    std::string rm = "chmod -R u+w " + path + "; rm -rf " + path;
+    if (system(rm.c_str()) != 0) {
+    }
+  }
+};
+
+TEST(FileManifest, SavedManifestReadsBackAndReplacesTheOldFileWhole) {
+  scoped_debug_log log;
+  temp_dir dir;
+  std::string path = dir.path + "/update_manifest.lst";
+  ruq_file_manifest m;
+  m.set("b/two.ogg", H, 20);
+  m.set("one with blanks.ogg", "0123456789ab", 1); // a short hash is still written
+  ASSERT_EQ(m.save_file(path.c_str()), 1);
+  EXPECT_TRUE(log.contains("Error in ruq_file_manifest::save_file(), file 'one with blanks.ogg' had short hash len of "
+                           "12.\n"));
+  EXPECT_EQ(read_file(path), "# This is an automatically generated file - do not modify\n"
+                             "# It contains a list of the files currently managed by the\n"
+                             "# updater.  Changing or deleting it may cause your next\n"
+                             "# update to download far more things than it needs.\n"
+                             "\n"
+                             "0123456789ab          1 one with blanks.ogg\n" +
+                                 std::string(H) + "         20 b/two.ogg\n");
+  EXPECT_FALSE(vesk_is_regular_file((path + ".tmp").c_str()));
+
+  ruq_file_manifest back;
+  ASSERT_EQ(back.load_file(path.c_str()), 1);
+  ASSERT_EQ(back.count(), 2);
+  EXPECT_EQ(back.find("one with blanks.ogg")->hash, "0123456789ab");
+  EXPECT_EQ(back.find("b/two.ogg")->size, 20);
+
+  // When the new file cannot be written, the old one stays as it was.
+  std::string before = read_file(path);
+  ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0); // even root cannot open a folder for writing
+  m.set("c.ogg", H, 3);
+  EXPECT_EQ(m.save_file(path.c_str()), 0);
+  EXPECT_TRUE(log.contains("Error in ruq_file_manifest::save_file() - unable to save file '" + path + "'."));
+  EXPECT_EQ(read_file(path), before);
+}
+
+TEST(FileManifest, SyntaxErrorKeepsTheEntriesBeforeIt) {
+  scoped_debug_log log;
+  temp_dir dir;
+  std::string path = dir.path + "/m.lst";
+  write_file(path, std::string("# c\r\n\r\n") + H + " 1 a\r\n" + H + " 2 b\n" + "xyz 3 c\n" + H + " 4 d\n");
+  ruq_file_manifest m;
+  EXPECT_EQ(m.load_file(path.c_str()), 0);
+  EXPECT_EQ(m.count(), 2);
+  EXPECT_NE(m.find("a"), nullptr);
+  EXPECT_EQ(m.find("d"), nullptr);
+  EXPECT_TRUE(log.contains("Syntax error in file manifest - bad or missing hash field for line:\nxyz 3 c"));
+  EXPECT_EQ(m.load_file((dir.path + "/absent").c_str()), 0);
+}
+
+TEST(FileManifest, ExcludeListSkipsCommentsAndLeadingBlanks) {
+  temp_dir dir;
+  std::string path = dir.path + "/update_exclude.lst";
+  write_file(path, "# not me\n\n  demo/door.ogg\n\tbig one.ogg  \n");
+  ruq_exclude_list x;
+  ASSERT_EQ(x.load_file(path.c_str()), 1);
+  EXPECT_EQ(x.names, (std::vector<std::string>{"demo/door.ogg", "big one.ogg  "}));
+  EXPECT_TRUE(x.contains("demo/door.ogg"));
+  EXPECT_FALSE(x.contains("# not me"));
+  EXPECT_EQ(x.load_file((dir.path + "/absent").c_str()), 0);
+  EXPECT_EQ(x.count(), 0);
+}
+
+std::string gzip_text(const std::string &text) {
+  std::string out(compressBound((uLong)text.size()) + 64, '\0');
+  z_stream s{};
+  deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  s.next_in = (Bytef *)text.data();
+  s.avail_in = (uInt)text.size();
+  s.next_out = (Bytef *)&out[0];
+  s.avail_out = (uInt)out.size();
+  deflate(&s, Z_FINISH);
+  out.resize(s.total_out);
+  deflateEnd(&s);
+  return out;
+}
+
+int read_remote(const std::string &data, ruq_remote_manifest_reader &reader, size_t piece) {
+  for (size_t i = 0; i < data.size(); i += piece)
+    if (!reader.feed(data.data() + i, (int)std::min(piece, data.size() - i)))
+      return 0;
+  return reader.finish();
+}
+
+TEST(RemoteManifest, InflatesInPiecesAndParsesTheLastLineWithoutNewline) {
+  std::string text = std::string("# comment\n") + H + "  10 a\r\n" + H + " 20 b c";
+  for (size_t piece : {1, 7, 4096}) {
+    ruq_remote_manifest_reader reader;
+    ASSERT_EQ(read_remote(gzip_text(text), reader, piece), 1);
+    ASSERT_EQ(reader.entries.size(), 2u);
+    EXPECT_EQ(reader.entries[0].name, "a\r"); // a carriage return stays in a remote line
+    EXPECT_EQ(reader.entries[1].name, "b c");
+    EXPECT_EQ(reader.entries[1].size, 20);
+  }
+}
+
+TEST(RemoteManifest, BadDataAndPassedBoundsGiveNoEntries) {
+  scoped_debug_log log;
+  std::string many;
+  for (int i = 0; i <= ruq_remote_manifest_reader::max_entries; i++)
+    many += std::string(H) + " 1 f" + std::to_string(i) + "\n";
+  std::string bomb(ruq_remote_manifest_reader::max_inflated_bytes + 100, '#');
+  struct {
+    const char *name;
+    std::string data;
+    const char *message;
+  } cases[] = {
+      {"not gzip", "plain text, not compressed\n", "ZLip inflate failed?"},
+      {"cut gzip", gzip_text(std::string(H) + " 1 a\n").substr(0, 20), nullptr},
+      {"syntax error", gzip_text(std::string(H) + " 1 a\nbad line\n"), "Syntax error in downloaded data"},
+      {"too many entries", gzip_text(many), "more than 100000 entries."},
+      {"inflates too far", gzip_text(bomb), "inflated data passed 33554432 bytes."},
+  };
+  for (const auto &c : cases) {
+    ruq_remote_manifest_reader reader;
+    EXPECT_EQ(read_remote(c.data, reader, 65536), 0) << c.name;
+    EXPECT_TRUE(reader.entries.empty()) << c.name;
+    if (c.message) {
+      EXPECT_TRUE(log.contains(c.message)) << c.name;
+    }
+  }
+  ruq_remote_manifest_reader empty;
+  EXPECT_EQ(read_remote(gzip_text(""), empty, 10), 1);
+  EXPECT_TRUE(empty.entries.empty());
+}
+
+} // namespace
