@@ -223,6 +223,9 @@ void release_audio() {
     return;
   }
   stream = nullptr;
+  // A stream stopped before its first buffer never clears this itself, and every later start
+  // would be refused as "in progress".
+  startup_pending = 0;
 }
 
 void add_sound_source(vesk_sound_source *source) {

@@ -265,6 +265,14 @@ TEST_F(MixerDevice, SecondStartIsRefused) {
   EXPECT_EQ(vesk_audio_enabled(), 1);
 }
 
+TEST_F(MixerDevice, AudioStartsAgainAfterAStopRightAfterTheStart) {
+  // Whether or not the first buffer was played before the stop, sound can be switched on again.
+  for (int i = 0; i < 5; i++) {
+    stop_audio();
+    ASSERT_EQ(start_audio(), 1) << i;
+  }
+}
+
 TEST_F(MixerDevice, ClickToneAndPcmReachTheOutputAsMixed) {
   const int16_t stereo[] = {1000, -1000, 2000, -2000, 3000, -3000, 4000, -4000, 5000, -5000};
   vesk_play_counter counter;

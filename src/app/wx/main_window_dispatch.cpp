@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "input/wx/line_edit.h"
 #include "net/tag_dispatch.h"
+#include "sound/soundpack.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "text/wx/ansi_display.h"
@@ -58,6 +59,10 @@ void vesk_mw::process_tagged_data(const char *name, const char *data, int length
     return;
   case vesk_tag_uuid:
     set_uuid(data);
+    return;
+  case vesk_tag_sound:
+    if (vesk_config::GetSystemAudio())
+      vesk_soundpack::parse_audio_tag(data);
     return;
   default:
     // Tags whose owners are not part of the window yet take the warning below.
