@@ -258,7 +258,9 @@ def cmd_help(conn, _):
     for name, text in [("look", "look around"), ("say <text>", "speak"), ("time", "the time of day"),
                        ("burst <MB>", "a flood of text"), ("split", "an item in pieces"),
                        ("close", "the server closes the connection"), ("reset", "the connection is reset"),
-                       ("version", "the server's version"), ("quit", "leave")]:
+                       ("version", "the server's version"), ("ring", "ring the bell tower"),
+                       ("open", "open the door"), ("spar", "a round with the training dummy"),
+                       ("sound <name>", "the server plays a sound"), ("quit", "leave")]:
         conn.line(f"  {GREEN}{name:<12}{WHITE}{text}{RESET}")
 
 
@@ -293,6 +295,30 @@ def cmd_version(conn, _):
     conn.line(f"{WHITE}Server version: {BRIGHT_YELLOW}{DEMO_VERSION}{RESET}")
 
 
+# Sounds: names in the sound pack that the demo web server publishes (without ".ogg").
+def cmd_ring(conn, _):
+    conn.line(f"{WHITE}You haul on the rope. High above, the bell tower booms across the square.{RESET}")
+    conn.send(item("sound", "demo/bell"))
+
+
+def cmd_open(conn, _):
+    conn.line(f"{WHITE}The old oak door groans open.{RESET}")
+    conn.send(item("sound", "demo/door"))
+
+
+def cmd_spar(conn, _):
+    conn.line(f"{WHITE}You trade blows with the training dummy.{RESET}")
+    for sound, text in (("demo/hit", "Your blow lands squarely."), ("demo/miss", "You swing wide."),
+                        ("demo/hit", "Thwack!")):
+        conn.line(f"{BRIGHT_YELLOW}{text}{RESET}")
+        conn.send(item("sound", sound))
+
+
+def cmd_sound(conn, rest):
+    """Any sound name, as the server would send it: for trying the client's sound pack."""
+    conn.send(item("sound", rest))
+
+
 def cmd_quit(conn, _):
     conn.line(f"{WHITE}Farewell.{RESET}")
     conn.close()
@@ -311,6 +337,10 @@ COMMANDS = {
     "quit": cmd_quit,
     "qvping": cmd_qvping,
     "version": cmd_version,
+    "ring": cmd_ring,
+    "open": cmd_open,
+    "spar": cmd_spar,
+    "sound": cmd_sound,
     # The client's report of its display settings needs no answer.
     "qvclstatus": lambda c, _: None,
 }

@@ -1,0 +1,109 @@
+"""End-to-end tests of sound: the demo server's "sound" tags play the sound pack's decoded samples
+through a real output device (ALSA's file plugin), a hostile sound name reads nothing outside the
+pack, and without any device the client plays silently and says so once in its log."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from audio_sink import AudioSink, apply_fades, stereo_frames  # noqa: E402
+from harness import Session, wait_for  # noqa: E402
+
+
+def make_ogg(path, channels, seconds, tones):
+    """A sound file as the pack holds them: 44100 Hz, quiet enough to stay below the mixer's knee."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    wav = path + ".wav"
+    synth = ["synth", str(seconds)] + tones + ["vol", "0.3"]
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", str(channels), "-b", "16", wav] + synth, check=True, timeout=60)
+    subprocess.run(["oggenc", "-Q", "-q", "3", "-s", "1", "-o", path, wav], check=True, timeout=60)
+    os.unlink(wav)
+
+
+def decoded(path):
+    """The file's samples as libvorbisfile gives them (oggdec uses the same decoder)."""
+    r = subprocess.run(["oggdec", "-Q", "-R", "-o", "-", path], check=True, stdout=subprocess.PIPE, timeout=60)
+    return list(struct.unpack("<%dh" % (len(r.stdout) // 2), r.stdout))
+
+
+class Sound(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+        self.config = os.path.join(self.home, ".Quorveth")
+        self.pack = os.path.join(self.config, "soundpack")
+
+    def tearDown(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def test_sound_tags_play_the_decoded_sounds_and_hostile_names_play_nothing(self):
+        door = os.path.join(self.pack, "demo", "door.ogg")
+        hit = os.path.join(self.pack, "demo", "hit.ogg")
+        make_ogg(door, 1, 0.3, ["sine", "330"])
+        make_ogg(hit, 2, 0.2, ["sine", "500", "sine", "750"])
+        # A real sound file beside the pack: a name with ".." would reach it.
+        outside = os.path.join(self.config, "outside.ogg")
+        make_ogg(outside, 1, 0.3, ["sine", "1000"])
+        expected = {
+            "door": stereo_frames(apply_fades(decoded(door), 1), 1),
+            "hit": stereo_frames(apply_fades(decoded(hit), 2), 2),
+            "outside": stereo_frames(apply_fades(decoded(outside), 1), 1),
+        }
+        sink = AudioSink()
+        try:
+            with Session("sound_tags", home=self.home, client_env=sink.env()) as s:
+                wait_for(lambda: s.server.hello_lines(), 30, "the hello line")
+                wait_for(lambda: sink.received > 0, 30, "the audio stream")
+                s.type_line("open")
+                wait_for(lambda: sink.contains(expected["door"]), 30, "the door in the audio output")
+                s.type_line("sound demo/hit")
+                wait_for(lambda: sink.contains(expected["hit"]), 30, "the stereo hit in the audio output")
+                self.assertIn("loaded sound 'soundpack/demo/door.ogg'.", s.log())
+                # The miss is not in this pack: looked for, not found, nothing else happens.
+                s.type_line("sound demo/miss")
+                wait_for(lambda: "no sound available for 'demo/miss'" in s.log(), 20, "the missing miss")
+
+                for name in ("../outside", "demo/../../outside", "/" + outside[:-4].lstrip("/")):
+                    s.type_line("sound " + name)
+                    wait_for(lambda: f"no sound available for '{name}'" in s.log(), 20, f"the refusal of {name}")
+                # The next sound still plays, and nothing of the outside file ever did.
+                s.type_line("open")
+                wait_for(lambda: sink.samples().count(expected["door"]) >= 2, 30, "the second door")
+                self.assertFalse(sink.contains(expected["outside"]))
+                self.assertNotIn("outside.ogg", s.log())
+                self.assertTrue(s.alive())
+                s.type_line("//quit")
+                self.assertEqual(s.wait_exit(30), 0)
+        finally:
+            sink.close()
+        log = open(os.path.join(self.config, "quorveth_log.txt"), encoding="latin-1").read()
+        self.assertNotIn("unable to open audio path", log)
+        self.assertIn("Requested output latency", log)
+
+    def test_without_a_device_the_client_plays_silently_and_says_so_once(self):
+        make_ogg(os.path.join(self.pack, "demo", "door.ogg"), 1, 0.2, ["sine", "330"])
+        env = {"ALSA_CONFIG_PATH": ""}
+        with Session("sound_no_device", home=self.home, client_env=env) as s:
+            wait_for(lambda: s.server.hello_lines(), 30, "the hello line")
+            s.type_line("open")
+            s.type_line("//soundtest demo/door")
+            s.type_line("look")
+            wait_for(lambda: "look" in s.transcript(), 20, "'look' at the server")
+            self.assertTrue(s.alive())
+            log = s.log()
+            self.assertEqual(log.count("Error in start_audio_internal() - no device available."), 1, log)
+            self.assertEqual(log.count("Warning in vesk_mw::delayed_initialization() - unable to open audio path."
+                                       "  Disabling in config."), 1)
+            # Sound is off now: the tags are ignored, nothing is even loaded.
+            self.assertNotIn("soundpack/demo/door.ogg", log)
+            s.type_line("//quit")
+            self.assertEqual(s.wait_exit(30), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
