@@ -1,0 +1,89 @@
+// Tests of the sound pack's update cycle: a pack arrives with its manifest and log lines, a second
+// client holding the lock makes the cycle skip, and failures wait ten minutes.
+#include "sound/soundpack_updater.h"
+#include "log_fixture.h"
+#include "test_files.h"
+#include "web_server_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "support/lock_file.h"
+
+namespace {
+
+TEST(SoundpackUpdater, CycleFetchesThePackAndSleepsSixHours) {
+  scoped_debug_log log;
+  scratch_dir home;
+  demo_web_server server("");
+  ASSERT_GT(server.port, 0) << server.output();
+  EXPECT_EQ(vesk_soundpack_update_cycle(home.path.c_str(), "127.0.0.1", server.port, 1),
+            vesk_soundpack_wait_after_success_ms);
+  std::string pack = home.path + "/soundpack/";
+  for (const char *name : {"door", "hit", "miss", "bell", "footstep"})
+    EXPECT_GT(read_file(pack + "demo/" + name + ".ogg").size(), 1000u) << name;
+  EXPECT_NE(read_file(pack + "update_manifest.lst").find(" demo/bell.ogg\n"), std::string::npos);
+  EXPECT_TRUE(log.contains("Filesystem updater -------\nServer name:       127.0.0.1\nRoot path:         /soundpack\n"
+                           "Remote file list:  file_manifest_audio.txt.gz\n"));
+  EXPECT_TRUE(log.contains("Error loading manifest file '" + pack + "update_manifest.lst', creating new.\n"));
+  EXPECT_TRUE(log.contains("5/5 files successfully updated.\n")) << log.text();
+  EXPECT_TRUE(log.contains("Soundpack update success, sleeping six hours.\n"));
+
+  // Quiet progress: one percentage line at most per second instead of dots.
+  scoped_debug_log quiet;
+  std::remove((pack + "demo/bell.ogg").c_str());
+  EXPECT_EQ(vesk_soundpack_update_cycle(home.path.c_str(), "127.0.0.1", server.port, 0),
+            vesk_soundpack_wait_after_success_ms);
+  EXPECT_FALSE(quiet.contains("Filesystem updater"));
+  EXPECT_TRUE(quiet.contains("1/1 files successfully updated.\n")) << quiet.text();
+}
+
+TEST(SoundpackUpdater, SecondClientFindsTheLockHeldAndSkips) {
+  scoped_debug_log log;
+  scratch_dir home;
+  demo_web_server server("");
+  std::string pack = home.path + "/soundpack/";
+  mkdir(pack.c_str(), 0700);
+  int to_child[2], from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  pid_t pid = fork();
+  if (pid == 0) { // the other client: holds the lock until told to let go
+    int fd = vesk_lock_file_acquire((pack + "download.lck").c_str());
+    char c = fd >= 0 ? 'l' : 'x';
+    if (write(from_child[1], &c, 1) != 1 || read(to_child[0], &c, 1) != 1) {
+    }
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(from_child[0], &c, 1), 1);
+  ASSERT_EQ(c, 'l');
+  EXPECT_EQ(vesk_soundpack_update_cycle(home.path.c_str(), "127.0.0.1", server.port, 1),
+            vesk_soundpack_wait_after_failure_ms);
+  EXPECT_TRUE(log.contains("Soundpack update already in progress, doing nothing.\n"));
+  EXPECT_EQ(server.count_requests("/soundpack/file_manifest_audio.txt.gz"), 0);
+  if (write(to_child[1], "g", 1) != 1) {
+  }
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(vesk_soundpack_update_cycle(home.path.c_str(), "127.0.0.1", server.port, 1),
+            vesk_soundpack_wait_after_success_ms);
+}
+
+TEST(SoundpackUpdater, FailuresWaitTenMinutes) {
+  scoped_debug_log log;
+  scratch_dir home;
+  // Nothing listens: the manifest cannot be fetched.
+  EXPECT_EQ(vesk_soundpack_update_cycle(home.path.c_str(), "127.0.0.1", free_port(), 1),
+            vesk_soundpack_wait_after_failure_ms);
+  EXPECT_TRUE(log.contains("Soundpack update failed?  Trying again in ten minutes.\n"));
+  // The pack's place is taken by a file.
+  scratch_dir other;
+  write_file(other.path + "/soundpack", "not a folder");
+  EXPECT_EQ(vesk_soundpack_update_cycle(other.path.c_str(), "127.0.0.1", free_port(), 1),
+            vesk_soundpack_wait_after_failure_ms);
+  EXPECT_TRUE(log.contains("Unable to create soundpack directory '" + other.path + "/soundpack/'.\n"));
+}
+
+} // namespace
