@@ -144,7 +144,7 @@ class Handler(socketserver.StreamRequestHandler):
         elif bad == "keep-open":
             self.reply(200, body, cfg.mode, linger=cfg.keep_open_seconds)
         elif bad == "slow":
-            self.reply(200, body, cfg.mode, pace=0.05)
+            self.reply(200, body, cfg.mode, pace=cfg.pace)
         else:
             self.reply(200, body, cfg.mode)
 
@@ -211,6 +211,7 @@ def main():
     p.add_argument("--misbehave", choices=MISBEHAVIOURS, help="make file responses go wrong")
     p.add_argument("--misbehave-path", default="", help="only paths containing this text misbehave")
     p.add_argument("--keep-open-seconds", type=float, default=2.0, help="linger after the body (keep-open)")
+    p.add_argument("--pace", type=float, default=0.05, help="seconds between 16 KB pieces (slow)")
     p.add_argument("--extra-manifest-line", action="append", default=[], help="a raw line added to the manifest")
     p.add_argument("--no-manifest", action="store_true", help="answer the manifest with 404")
     p.add_argument("--lifetime", type=float, default=0, help="stop after this many seconds (0: never)")

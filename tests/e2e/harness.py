@@ -22,6 +22,7 @@ SOURCE_DIR = os.environ.get("QUORVETH_SOURCE_DIR") or os.path.dirname(os.path.di
 BINARY = os.environ.get("QUORVETH_BINARY") or os.path.join(SOURCE_DIR, "build", "quorveth")
 ARTEFACTS = os.environ.get("QUORVETH_E2E_ARTEFACTS") or "/tmp/quorveth-e2e-artefacts"
 DEMO_SERVER = os.path.join(SOURCE_DIR, "tools", "demo_server.py")
+DEMO_WEB_SERVER = os.path.join(SOURCE_DIR, "tools", "demo_web_server.py")
 PYTHON = "/usr/bin/python3"
 # A loaded machine may need more: every timeout below is multiplied by this.
 SCALE = float(os.environ.get("QUORVETH_E2E_TIMEOUT_SCALE") or "1")
@@ -163,6 +164,37 @@ class DemoServer:
         _stop(self.proc)
         self.proc.stdout.close()
         self.err.close()
+
+
+class DemoWebServer:
+    """The demo web server on a free port, publishing the sound pack; logs one "GET path" line per request."""
+
+    def __init__(self, folder, name="web", args=(), lifetime=600):
+        self.out_path = os.path.join(folder, f"{name}_output.txt")
+        cache = os.path.join(ARTEFACTS, "soundpack-cache")  # shared: the sounds are made once
+        self.out = open(self.out_path, "wb")
+        self.proc = subprocess.Popen(
+            [PYTHON, DEMO_WEB_SERVER, "--port", "0", "--cache-dir", cache, "--lifetime", str(lifetime)] + list(args),
+            stdout=self.out, stderr=subprocess.STDOUT, start_new_session=True)
+
+        def port():
+            m = re.search(r"demo web server listening on 127\.0\.0\.1:(\d+)", self.output())
+            if self.proc.poll() is not None:
+                raise AssertionError("the demo web server ended: " + self.output())
+            return m and int(m.group(1))
+        self.port = wait_for(port, 120, "the demo web server's port")
+        self.address = f"127.0.0.1:{self.port}"
+
+    def output(self):
+        with open(self.out_path, encoding="latin-1") as f:
+            return f.read()
+
+    def requests(self):
+        return [line[4:] for line in self.output().splitlines() if line.startswith("GET ")]
+
+    def stop(self):
+        _stop(self.proc)
+        self.out.close()
 
 
 # --------------------------------------------------------------------------------------------------
@@ -541,6 +573,8 @@ class Session:
         env.update(DISPLAY=self.xvfb.display, HOME=self.home, QUORVETH_SERVER=address,
                    NO_AT_BRIDGE="1", GDK_BACKEND="x11")
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        # The sound pack updater never reaches past this machine: a closed port unless a test names a server.
+        env["QUORVETH_WEB_SERVER"] = f"127.0.0.1:{closed_port()}"
         env.update(self.client_env)
         self.client_out = open(os.path.join(self.folder, "client_output.txt"), "wb")
         self.started = time.monotonic()

@@ -8,6 +8,7 @@
 #include "drawing/themes.h"
 #include "drawing/wx/wx_font.h"
 #include "net/tcp_socket.h"
+#include "sound/soundpack.h"
 #include "support/config_directory.h"
 #include "support/fixed_text.h"
 #include "support/log.h"
@@ -154,11 +155,13 @@ bool vesk_app::OnInit() {
   }
   if (vesk_debug_level > 1)
     format_message("OnInit(), got screen/display size of %d, %d.\n", vesk_screen_width, vesk_screen_height);
+  vesk_soundpack::start_updater(vesk_gui_client);
   return true;
 }
 
 int vesk_app::OnExit() {
   if (vesk_debug_level > 1)
     format_message("--------------------------- PROGRAM EXIT --------------------------\n");
+  vesk_soundpack::end_updater_for_exit();
   return 0;
 }
