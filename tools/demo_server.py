@@ -97,6 +97,7 @@ class Connection:
         self.open = True
         # "name", then "password", then "playing"; without a log-in straight to "playing".
         self.stage = "playing" if server.options.no_login else "name"
+        self.creating = False  # "new" at the name prompt starts a new character
         self.name = ""
 
     # Output -----------------------------------------------------------------------------------
@@ -180,6 +181,14 @@ class Connection:
 
     def take_name(self, text):
         word = text.split()[0] if text.split() else ""
+        if word.lower() == "new" and not self.creating:
+            # A new character: the client guards quitting until the creation is done.
+            self.creating = True
+            self.send(item("event", "newcreate"))
+            self.line()
+            self.line(f"{WHITE}A new adventurer! Until the password is set, leaving loses the character.{RESET}")
+            self.ask_name()
+            return
         if not (2 <= len(word) <= 20 and word.isalpha() and word.isascii()):
             self.line()
             self.line(f"{WHITE}A name here is 2 to 20 letters.{RESET}")
@@ -260,8 +269,10 @@ def cmd_help(conn, _):
                        ("close", "the server closes the connection"), ("reset", "the connection is reset"),
                        ("version", "the server's version"), ("ring", "ring the bell tower"),
                        ("open", "open the door"), ("spar", "a round with the training dummy"),
-                       ("sound <name>", "the server plays a sound"), ("quit", "leave")]:
+                       ("sound <name>", "the server plays a sound"), ("board", "the notice board"),
+                       ("recall", "back to the square"), ("quit", "leave")]:
         conn.line(f"  {GREEN}{name:<12}{WHITE}{text}{RESET}")
+    conn.line(f"{WHITE}Guides and maps on the web: {BRIGHT_CYAN}http://www.quorveth.net/guide{RESET}")
 
 
 def cmd_look(conn, _):
@@ -319,9 +330,30 @@ def cmd_sound(conn, rest):
     conn.send(item("sound", rest))
 
 
-def cmd_quit(conn, _):
+def cmd_quit(conn, rest):
+    if rest == "-check":
+        # The client asks before leaving; nothing holds the character here.
+        conn.line(f"{WHITE}Nothing keeps you here; you may leave safely.{RESET}")
+        return
+    conn.send(item("event", "logoff"))
     conn.line(f"{WHITE}Farewell.{RESET}")
     conn.close()
+
+
+def cmd_recall(conn, _):
+    conn.line(f"{WHITE}You pray to the lanterns and find yourself back in the Lantern Square.{RESET}")
+
+
+NOTICE_BOARD = [
+    "Adventurers wanted for the sewers below the market. Maps at www.quorveth.net/maps?qv",
+    "Lost: one brass lantern. Reward from Brann at the harbour.",
+]
+
+
+def cmd_board(conn, _):
+    conn.line(f"{BRIGHT_CYAN}The notice board reads:{RESET}")
+    for note in NOTICE_BOARD:
+        conn.line(f"  {WHITE}{note}{RESET}")
 
 
 COMMANDS = {
@@ -335,6 +367,8 @@ COMMANDS = {
     "close": lambda c, _: c.close(),
     "reset": lambda c, _: c.reset(),
     "quit": cmd_quit,
+    "recall": cmd_recall,
+    "board": cmd_board,
     "qvping": cmd_qvping,
     "version": cmd_version,
     "ring": cmd_ring,

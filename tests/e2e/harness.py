@@ -391,13 +391,18 @@ class Screen:
         Column 0 and the bottom row of the text control are never drawn on, so the inner frame
         is found where they meet its colour."""
         if self._area is None:
-            inner = self.pixel(1, 2)
-            bottom = next((y for y in range(3, self.height - 1)
+            # The frame starts below the menu bar: its inner line is the first one whose colour
+            # runs along the top and down the left of an area of another colour.
+            top = next((t for t in range(0, 200)
+                        if self.pixel(1, t + 2) == self.pixel(2, t + 1) == self.pixel(1, t + 3)
+                        and self.pixel(2, t + 2) != self.pixel(1, t + 2)), 0)
+            inner = self.pixel(1, top + 2)
+            bottom = next((y for y in range(top + 3, self.height - 1)
                            if self.pixel(2, y) == inner and self.pixel(300, y) == inner), None)
             if inner == (0, 0, 0) or bottom is None:
                 raise NoDisplay("no scrollback frame on the screen")
             right = next(x for x in range(3, self.width) if self.pixel(x, bottom - 1) == inner)
-            self._area = (2, 2, right, bottom)
+            self._area = (2, top + 2, right, bottom)
         return self._area
 
 

@@ -61,6 +61,7 @@ void vesk_mw::delayed_initialization() {
   input_window = new vesk_line_edit(this, wxID_ANY, "main input window");
   main_display = new vesk_ansi_display(this, wxID_ANY);
   output_display = main_display;
+  build_menus();
 
   SetBackgroundColour(*wxBLACK);
   if (vesk_main_text_font) {
@@ -246,11 +247,7 @@ void vesk_mw::system_shutdown_handler() {
 void vesk_mw::on_close(wxCloseEvent &event) {
   if (exit_countdown != 1 && event.CanVeto()) {
     event.Veto();
-    // What the exit dialogs decide, without them: ask the server while playing, else leave.
-    if (connection_state == playing && connection.is_connected())
-      send_command("quit -check", 0);
-    else
-      system_shutdown_handler();
+    verify_program_exit();
     return;
   }
   shutdown_now();

@@ -2,7 +2,9 @@
 // connection and the stream parser, and runs the 20 ms tick that drives the program.
 #pragma once
 
+#include "app/exit_dialogs.h"
 #include "app/layout.h"
+#include "app/wx/menu_bar.h"
 #include "config/settings.h"
 #include "drawing/wx/wx_blit.h"
 #include "net/connection.h"
@@ -16,6 +18,7 @@
 #include <wx/timer.h>
 
 class vesk_ansi_display;
+class vesk_confirm_dialog;
 class vesk_line_edit;
 
 enum { offline = 0, creating = 1, playing = 2, logging_off = 3 };
@@ -131,6 +134,23 @@ public:
   void background_theme_changed(int theme, int pattern) override;
   void configuration_selected() override;
   void fonts_to_panels() override;
+  void check_menu_item(int id, bool checked) override;
+
+  // Menus and the confirmation dialogs (main_window_menus.cpp).
+  void build_menus();
+  void on_menu(wxCommandEvent &event);
+  void run_menu_item(const vesk_menu_item &item);
+  void verify_program_exit();
+  void menu_file_save_and_quit();
+  void verify_disconnect();
+  void run_exit_step(const vesk_exit_step &step);
+  void show_dialog(int dialog);
+  void save_logfile();
+  void change_font(bool button_font);
+  // The popup manager's menu as it now stands replaces the "&Popups" menu's items.
+  void fill_popups_menu(const std::vector<vesk_popup_menu_item> &items);
+  vesk_menu_bar menus;
+  vesk_confirm_dialog *dialogs[vesk_dialog_count] = {};
 
   // Sound (main_window_sound.cpp): the settings' audio switch, and the audio start of the
   // window's construction.

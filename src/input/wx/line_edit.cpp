@@ -7,6 +7,7 @@
 #include "support/log.h"
 #include "text/ascii_transliteration.h"
 #include "text/text_buffer.h"
+#include "text/wx/clipboard.h"
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
@@ -23,41 +24,6 @@ wxString container_name(const wxString &name) {
   return name.EndsWith(suffix) ? name : name + suffix;
 }
 
-// The selection clipboard (the X11 primary selection that a middle click pastes). The toolkit's
-// own logging is off meanwhile, so a busy clipboard raises no dialog.
-bool set_clipboard_data(const std::wstring &text) {
-  wxLogNull quiet;
-  if (!wxTheClipboard->Open()) {
-    if (vesk_debug_level > 1)
-      format_message("Error in set_clipboard_data(), unable to open clipboard.\n");
-    return false;
-  }
-  wxTheClipboard->UsePrimarySelection(true);
-  wxTheClipboard->SetData(new wxTextDataObject(wxString(to_ascii_wide(text))));
-  wxTheClipboard->UsePrimarySelection(false);
-  wxTheClipboard->Close();
-  return true;
-}
-
-bool get_clipboard_data(std::wstring *text) {
-  wxLogNull quiet;
-  if (!wxTheClipboard->Open()) {
-    if (vesk_debug_level > 1)
-      format_message("Error in get_clipboard_data(), unable to open clipboard.\n");
-    return false;
-  }
-  wxTheClipboard->UsePrimarySelection(true);
-  bool ok = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT);
-  wxTextDataObject data;
-  if (ok)
-    ok = wxTheClipboard->GetData(data);
-  wxTheClipboard->UsePrimarySelection(false);
-  wxTheClipboard->Close();
-  if (!ok)
-    return false;
-  *text = to_ascii_wide(data.GetText().ToStdWstring());
-  return true;
-}
 
 // The toolkit's key codes in the key table's terms.
 int engine_key(int code) {

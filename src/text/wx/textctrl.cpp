@@ -1,14 +1,19 @@
-// Scrollback window: size to the buffer, wheel and clicks to the display, repaint from the lines.
+// Scrollback window: size to the buffer, mouse to the selector, repaint from the lines.
 #include "text/wx/textctrl.h"
 
-#include "text/wx/ansi_display.h"
+#include "config/settings.h"
 #include "text/text_buffer.h"
+#include "text/wx/ansi_display.h"
+#include "text/wx/clipboard.h"
 
 vesk_textctrl::vesk_textctrl(vesk_ansi_display *owner, vesk_text_buffer &text)
-    : vesk_embedded_window(owner, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), wxBORDER_NONE), owner(owner), text(text) {
+    : vesk_embedded_window(owner, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), wxBORDER_NONE), selector(text, *this),
+      owner(owner), text(text) {
   Bind(wxEVT_MOUSEWHEEL, &vesk_textctrl::on_wheel, this);
-  Bind(wxEVT_RIGHT_DOWN, &vesk_textctrl::on_click, this);
-  Bind(wxEVT_MIDDLE_DOWN, &vesk_textctrl::on_click, this);
+  for (const wxEventTypeTag<wxMouseEvent> &type :
+       {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN})
+    Bind(type, &vesk_textctrl::on_mouse, this);
+  Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent &) { selector.capture_lost(); });
 }
 
 void vesk_textctrl::layout(int) {
@@ -18,22 +23,79 @@ void vesk_textctrl::layout(int) {
 
 void vesk_textctrl::paint(vesk_bitmap &bitmap) { text.repaint_internal(bitmap); }
 
+int vesk_textctrl::animate(int ms) {
+  int flashing = animate_flash(ms);
+  bool stepped = selector.counter.advance(ms);
+  selector.autoscroll_tick();
+  if (stepped)
+    refresh();
+  return flashing || selector.counter.count > 0;
+}
+
+void vesk_textctrl::forward(wxMouseEvent &event, vesk_mouse_input::kind_type kind, int rotation) {
+  vesk_mouse_input input;
+  input.kind = kind;
+  input.x = event.GetX();
+  input.y = event.GetY();
+  input.left_held = event.LeftIsDown();
+  input.any_held = event.ButtonIsDown(wxMOUSE_BTN_ANY);
+  input.wheel_rotation = rotation;
+  selector.mouse_event_handler(input);
+}
+
 void vesk_textctrl::on_wheel(wxMouseEvent &event) {
   // One notch is one call, whatever the device's delta.
   wheel_rest += event.GetWheelRotation();
   int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
+  bool moved = false;
   while (wheel_rest >= delta) {
     wheel_rest -= delta;
-    text.mouse_wheel(1);
+    forward(event, vesk_mouse_input::wheel, 1);
+    moved = true;
   }
   while (wheel_rest <= -delta) {
     wheel_rest += delta;
-    text.mouse_wheel(-1);
+    forward(event, vesk_mouse_input::wheel, -1);
+    moved = true;
   }
+  if (!moved)
+    forward(event, vesk_mouse_input::wheel, 0);
 }
 
-void vesk_textctrl::on_click(wxMouseEvent &event) {
-  text.follow_if_not();
-  transfer_focus_main(this);
+void vesk_textctrl::on_mouse(wxMouseEvent &event) {
+  const wxEventType type = event.GetEventType();
+  if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK) {
+    forward(event, vesk_mouse_input::left_down);
+  } else if (type == wxEVT_LEFT_UP) {
+    forward(event, vesk_mouse_input::left_up);
+  } else if (type == wxEVT_MOTION) {
+    forward(event, vesk_mouse_input::motion);
+  } else {
+    forward(event, type == wxEVT_RIGHT_DOWN ? vesk_mouse_input::right_down : vesk_mouse_input::middle_down);
+    transfer_focus_main(this);
+  }
   event.Skip();
 }
+
+void vesk_textctrl::set_clipboard_data(const char *bytes) { ::set_clipboard_data(wxString::From8BitData(bytes).ToStdWstring()); }
+
+void (*vesk_textctrl::open_url_handler)(const char *url) = nullptr;
+
+void vesk_textctrl::open_url(const char *url) {
+  if (open_url_handler)
+    open_url_handler(url);
+}
+
+void vesk_textctrl::capture_mouse() {
+  if (!HasCapture())
+    CaptureMouse();
+}
+
+void vesk_textctrl::release_mouse() {
+  if (HasCapture())
+    ReleaseMouse();
+}
+
+void vesk_textctrl::start_animation() { add_animation(this); }
+
+bool vesk_textctrl::url_hotlinking() { return vesk_config::get_url_hotlinking() != 0; }

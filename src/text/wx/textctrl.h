@@ -1,23 +1,38 @@
 // vesk_textctrl: the scrollback window. It owns no text itself: the display's text buffer holds
-// the lines, this window forwards its size and mouse to it and blits what it draws.
+// the lines, this window forwards its size and mouse to it and blits what it draws. Mouse
+// selection and link clicks are the engine selector's; this window holds the clipboard and capture.
 #pragma once
 
 #include "app/wx/embedded_window.h"
+#include "text/text_selection.h"
 
 class vesk_ansi_display;
 class vesk_text_buffer;
 
-class vesk_textctrl : public vesk_embedded_window {
+class vesk_textctrl : public vesk_embedded_window, public vesk_selection_host {
 public:
   vesk_textctrl(vesk_ansi_display *owner, vesk_text_buffer &text);
 
   void layout(int resized) override;
   void paint(vesk_bitmap &bitmap) override;
-  int animate(int ms) override { return animate_flash(ms); }
+  int animate(int ms) override;
+
+  // vesk_selection_host
+  void set_clipboard_data(const char *text) override;
+  void open_url(const char *url) override;
+  void capture_mouse() override;
+  void release_mouse() override;
+  void start_animation() override;
+  bool url_hotlinking() override;
+
+  vesk_text_selector selector;
+  // Where clicked links go: the main window's open_url, set when it is built.
+  static void (*open_url_handler)(const char *url);
 
 private:
   void on_wheel(wxMouseEvent &event);
-  void on_click(wxMouseEvent &event);
+  void on_mouse(wxMouseEvent &event);
+  void forward(wxMouseEvent &event, vesk_mouse_input::kind_type kind, int rotation = 0);
 
   vesk_ansi_display *owner;
   vesk_text_buffer &text;

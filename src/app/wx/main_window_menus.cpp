@@ -1,0 +1,250 @@
+// The main window's menus: building the bar from the menu table, one handler per action, the
+// confirmation dialogs, the font dialogs and the Save Logfile dialog.
+#include "app/wx/main_window.h"
+
+#include "app/web_links.h"
+#include "app/wx/confirm_dialog.h"
+#include "drawing/wx/wx_font.h"
+#include "input/key_table.h"
+#include "support/log.h"
+#include "text/wx/ansi_display.h"
+#include "text/wx/textctrl.h"
+
+#include <wx/filedlg.h>
+#include <wx/fontdlg.h>
+
+namespace {
+
+// The dialogs act through the main window.
+class mw_dialog_actions : public vesk_dialog_actions {
+public:
+  explicit mw_dialog_actions(vesk_mw *mw) : mw(mw) {}
+  void send_command(const char *text, int echo) override { mw->send_command(text, echo); }
+  void system_shutdown_handler() override { mw->system_shutdown_handler(); }
+
+private:
+  vesk_mw *mw;
+};
+
+int next_map_size(int size, int step) {
+  if (step > 0)
+    return size + 2;
+  return size < 7 ? 5 : size - 2;
+}
+
+} // namespace
+
+void vesk_mw::build_menus() {
+  SetMenuBar(menus.build());
+  vesk_textctrl::open_url_handler = [](const char *url) {
+    if (vesk_main_window)
+      vesk_main_window->open_url(url);
+  };
+  for (int i = 0; i < vesk_menu_item_count; i++)
+    if (vesk_menu_items[i].id > 0)
+      Bind(wxEVT_MENU, &vesk_mw::on_menu, this, vesk_menu_items[i].id);
+  static mw_dialog_actions actions(this);
+  for (int d = 0; d < vesk_dialog_count; d++)
+    dialogs[d] = new vesk_confirm_dialog(this, vesk_dialogs[d], actions);
+  vesk_config::check_all_menu_items();
+  check_menu_item(34, vesk_config::GetSystemAudio() != 0);
+  check_menu_item(69, vesk_config::get_automap_display() != 0);
+  if (int id = vesk_config::font_colors_menu_id(vesk_config::get_font_colors_setting()))
+    check_menu_item(id, true);
+  // Saving the log waits for the log export.
+  menus.enable(3, false);
+}
+
+void vesk_mw::check_menu_item(int id, bool checked) { menus.check(id, checked); }
+
+void vesk_mw::fill_popups_menu(const std::vector<vesk_popup_menu_item> &items) {
+  vesk_menu_bar::refill(menus.find_menu(vesk_popups_menu_label), items);
+}
+
+void vesk_mw::on_menu(wxCommandEvent &event) {
+  if (const vesk_menu_item *item = vesk_find_menu_item(event.GetId()))
+    run_menu_item(*item);
+}
+
+void vesk_mw::run_menu_item(const vesk_menu_item &item) {
+  switch (item.action) {
+  case vesk_menu_no_action:
+    return;
+  case vesk_menu_connect:
+    if (connection.is_connected()) {
+      reset_output_state();
+      show_local_text("\nYou are already connected to the server.\n");
+    } else {
+      send_command("connect", 0);
+    }
+    break;
+  case vesk_menu_disconnect:
+    run_exit_step(vesk_menu_file_disconnect(connection.is_connected(), connection_state));
+    break;
+  case vesk_menu_save_log:
+    save_logfile();
+    break;
+  case vesk_menu_clear_scrollback:
+    main_display->interpreter.clear();
+    channel_clear_all();
+    reset_output_state();
+    show_local_text("\n");
+    show_local_text("\n");
+    show_local_text("Scrollback cleared.\n");
+    show_local_text("\n");
+    break;
+  case vesk_menu_save_and_quit:
+    menu_file_save_and_quit();
+    return;
+  case vesk_menu_quit:
+    verify_program_exit();
+    return;
+  case vesk_menu_toggle_setting:
+    if (item.get && item.set)
+      item.set(item.get() ? 0 : 1);
+    // The toolkit flips a check item on its own; the setter may not have changed anything.
+    check_menu_item(item.id, item.get && item.get() != 0);
+    return;
+  case vesk_menu_choose_setting:
+    if (item.set)
+      item.set(item.value);
+    return;
+  case vesk_menu_system_audio:
+    vesk_config::SetSystemAudio(vesk_config::GetSystemAudio() ? 0 : 1);
+    return;
+  case vesk_menu_default_preferences:
+    vesk_config::reset_to_defaults();
+    return;
+  case vesk_menu_default_theme:
+    vesk_config::set_current_theme(1);
+    vesk_config::set_current_background_theme(2);
+    vesk_config::set_theme_bg_setting(3);
+    return;
+  case vesk_menu_font_colors: {
+    vesk_config::set_font_colors_setting(item.value);
+    main_display->interpreter.select_color_scheme(item.value);
+    reset_output_state();
+    show_local_text("\n");
+    show_local_text("\n");
+    show_local_text("Future text will now use ");
+    show_local_text(vesk_font_colors_palette(item.value));
+    show_local_text(" ansi colors.\n");
+    show_local_text("\n");
+    break;
+  }
+  case vesk_menu_bigger_font:
+  case vesk_menu_smaller_font: {
+    int size = vesk_config::get_font_size();
+    int next = vesk_step_font_size(size, item.action == vesk_menu_bigger_font ? 1 : -1);
+    if (size > 0 && next != size) {
+      vesk_config::set_font_size(next);
+      vesk_config::apply_font();
+      fonts_to_panels();
+    }
+    return;
+  }
+  case vesk_menu_change_font:
+    change_font(false);
+    return;
+  case vesk_menu_change_button_font:
+    change_font(true);
+    return;
+  case vesk_menu_automap:
+    vesk_config::set_automap_display(vesk_config::get_automap_display() ? 0 : 1);
+    check_menu_item(69, vesk_config::get_automap_display() != 0);
+    relayout();
+    return;
+  case vesk_menu_docked_map:
+    if (!vesk_config::get_automap_display())
+      vesk_config::set_automap_display(1);
+    vesk_config::set_automap_docked(vesk_config::get_automap_docked() ? 0 : 1);
+    check_menu_item(70, vesk_config::get_automap_docked() != 0);
+    relayout();
+    return;
+  case vesk_menu_map_size:
+    vesk_config::set_automap_size(item.value);
+    relayout();
+    return;
+  case vesk_menu_map_bigger:
+  case vesk_menu_map_smaller:
+    vesk_config::set_automap_size(
+        next_map_size(vesk_config::get_automap_size(), item.action == vesk_menu_map_bigger ? 1 : -1));
+    relayout();
+    return;
+  case vesk_menu_web_link:
+    if (const vesk_web_link *link = vesk_find_web_link(item.id)) {
+      vesk_fixed_text url;
+      vesk_web_url(link->path, link->help_server, url);
+      launch_browser_or_explain(url.c_str(), link->line);
+    }
+    return;
+  case vesk_menu_keyboard_help:
+    show_keyboard_help();
+    return;
+  case vesk_menu_basic_commands:
+    show_ingame_help(0);
+    return;
+  case vesk_menu_more_commands:
+    show_ingame_help(1);
+    return;
+  case vesk_menu_about:
+    show_version_text();
+    return;
+  }
+  main_display->refresh_all();
+}
+
+void vesk_mw::run_exit_step(const vesk_exit_step &step) {
+  if (step.message) {
+    reset_output_state();
+    show_local_text(step.message);
+    main_display->refresh_all();
+  }
+  if (step.send)
+    send_command(step.send, 0);
+  if (step.dialog != vesk_no_dialog)
+    show_dialog(step.dialog);
+  if (step.exit_now)
+    system_shutdown_handler();
+}
+
+void vesk_mw::show_dialog(int dialog) {
+  if (dialog >= 0 && dialog < vesk_dialog_count && dialogs[dialog])
+    dialogs[dialog]->show_centred();
+}
+
+void vesk_mw::verify_program_exit() {
+  run_exit_step(vesk_verify_program_exit(connection.is_connected(), connection_state));
+}
+
+void vesk_mw::menu_file_save_and_quit() {
+  run_exit_step(vesk_menu_file_save_and_quit(connection.is_connected(), connection_state));
+}
+
+void vesk_mw::verify_disconnect() {
+  if (connection.is_connected() && (connection_state == creating || connection_state == playing))
+    run_exit_step(vesk_menu_file_disconnect(true, connection_state));
+}
+
+void vesk_mw::change_font(bool button_font) {
+  vesk_font *current = button_font ? vesk_small_fixed_font : vesk_main_text_font;
+  wxFontData data;
+  if (current)
+    data.SetInitialFont(current->toolkit_font());
+  wxFontDialog dialog(this, data);
+  if (dialog.ShowModal() != wxID_OK)
+    return;
+  wxFont chosen = dialog.GetFontData().GetChosenFont();
+  if (!chosen.IsOk())
+    return;
+  std::string description = (const char *)chosen.GetNativeFontInfoDesc().utf8_str();
+  if (button_font) {
+    vesk_config::capture_button_font(description.c_str(), chosen.GetPointSize());
+  } else {
+    vesk_config::capture_text_font(description.c_str(), chosen.GetPointSize());
+  }
+  vesk_config::apply_font();
+  fonts_to_panels();
+}
+
+void vesk_mw::save_logfile() {}

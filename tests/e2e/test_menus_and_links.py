@@ -1,0 +1,139 @@
+"""End-to-end tests of the menus, the confirmation dialogs and links in the text, driven by keyboard
+and mouse as a player would: a Preferences item toggled from the keyboard reaches the character
+file, the close box while playing asks before logging off, and a click on a link starts the browser."""
+
+import os
+import shutil
+import stat
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Session, wait_for  # noqa: E402
+
+
+def recording_browser():
+    """A folder holding a "firefox" that appends its arguments to a file; (folder, record path)."""
+    folder = tempfile.mkdtemp(prefix="quorveth-e2e-browser-")
+    record = os.path.join(folder, "firefox-args.txt")
+    path = os.path.join(folder, "firefox")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record + "'\n")
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+    return folder, record
+
+
+def read_lines(path):
+    try:
+        with open(path, encoding="latin-1") as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+class MenusAndLinks(unittest.TestCase):
+    def log_in(self, s, server, name="aldric"):
+        wait_for(lambda: server.hello_lines(), 30, "the hello line")
+        s.type_line(name)
+        wait_for(lambda: name in server.lines(), 20, "the name at the server")
+        s.type_line("sesame")
+        wait_for(lambda: s.window_name() == "Quorveth - Player " + name.capitalize(), 20, "the log-in")
+
+    def key(self, s, *keys):
+        for k in keys:
+            # At a person's pace: each key is handled before the next arrives.
+            time.sleep(0.3)
+            s.xdotool("key", k)
+
+    def dialog(self, s, title):
+        """The shown dialog with this title: its window id, after the pointer went over it."""
+        def find():
+            rc, out = s.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+            return int(out.split()[0]) if rc == 0 and out else None
+        window = wait_for(find, 20, f"the '{title}' dialog")
+        rc, out = s.xdotool("getwindowgeometry", window)
+        self.assertEqual(rc, 0, out)
+        # Keyboard focus follows the pointer (no window manager): into the dialog's middle.
+        s.xdotool("mousemove", "--window", window, 20, 10)
+        return window
+
+    def open_menu(self, s, accelerator, x, what):
+        """Opens a menu of the bar with Alt and its letter; waits until its items are drawn at x."""
+        s.xdotool("mousemove", "--window", s.window, *s.input_point)
+        self.key(s, accelerator)
+        s.wait_screen(what, lambda shot: min(shot.pixel(x, 150) + shot.pixel(x, 250)) > 200, 20,
+                      f"the {what} menu open")
+
+    def test_preference_from_the_keyboard_reaches_the_character_file(self):
+        server = harness.DemoServer(harness.artefact_dir("menus_preference_server"), "server", login=True)
+        home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+        try:
+            with Session("menus_preference", server=False, server_address=server.address, home=home) as s:
+                self.log_in(s, server)
+                # Preferences / Select Last Command (off by default) by its accelerator letters.
+                self.open_menu(s, "alt+p", 100, "preferences")
+                self.key(s, "l")
+                # Leave through the close box and the log-off warning's "Exit Program".
+                s.send_delete_window()
+                wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
+                self.dialog(s, "Logoff Warning")
+                self.key(s, "alt+e")
+                self.assertEqual(s.wait_exit(30), 0)
+            character = os.path.join(home, ".Quorveth", "char_configs", "Aldric.cfg")
+            text = "\n".join(read_lines(character))
+            self.assertIn("<cmd_pushthrough>1</cmd_pushthrough>", text)
+        finally:
+            server.stop()
+            shutil.rmtree(home, ignore_errors=True)
+
+    def test_close_box_while_playing_asks_and_logs_off(self):
+        server = harness.DemoServer(harness.artefact_dir("menus_logoff_server"), "server", login=True)
+        try:
+            with Session("menus_logoff", server=False, server_address=server.address) as s:
+                self.log_in(s, server)
+                s.send_delete_window()
+                wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
+                self.dialog(s, "Logoff Warning")
+                self.key(s, "alt+l")
+                at = server.lines().index("quit -check")
+                wait_for(lambda: server.lines()[at + 1:at + 4] == ["", "recall", "quit -f"], 20,
+                         "the log-off lines at the server")
+                # The server ends the connection; the program keeps running and says so.
+                reader = harness.shared_reader()
+                s.wait_screen("closed", lambda shot: reader.find(shot, r"^Connection closed by server\.$"), 30,
+                              "the closed connection on the screen")
+                self.assertTrue(s.alive(), "a log-off must not end the program")
+        finally:
+            server.stop()
+
+    def test_a_click_on_a_link_starts_the_browser(self):
+        folder, record = recording_browser()
+        env = {"PATH": folder + ":" + os.environ.get("PATH", "/usr/bin:/bin")}
+        reader = harness.shared_reader()
+        try:
+            with Session("menus_link", client_env=env) as s:
+                wait_for(lambda: s.server.hello_lines(), 30, "the hello line")
+                for command, pattern, url in [
+                        ("help", r"http://www\.quorveth\.net/guide", "http://www.quorveth.net/guide"),
+                        ("board", r"www\.quorveth\.net/maps\?qv", "www.quorveth.net/maps?qv")]:
+                    s.type_line(command)
+                    shot, found = s.wait_screen(command, lambda shot: reader.find(shot, pattern), 30,
+                                                f"the link after '{command}'")
+                    k, match = found
+                    area = shot.display_area()
+                    # The middle of the link's third character.
+                    x = area[0] + 1 + (match.start() + 2) * reader.w + reader.w // 2
+                    y = reader.line_top(area, k) + reader.h // 2
+                    before = len(read_lines(record))
+                    s.xdotool("mousemove", x, y, "click", 1)
+                    wait_for(lambda: len(read_lines(record)) > before, 30, f"the browser started for {url}")
+                    self.assertEqual(read_lines(record)[before:], [url])
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
