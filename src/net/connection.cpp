@@ -93,6 +93,8 @@ void vesk_connection::send_line(const char *text) {
 void vesk_connection::close() {
   socket.close();
   outgoing.clear();
+  // Whatever ended the connection, the next poll must not report the end a second time.
+  was_connected = false;
 }
 
 bool vesk_connection::is_connected() { return socket.get_status() == vesk_tcp_socket::connected; }

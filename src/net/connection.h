@@ -32,7 +32,7 @@ public:
   bool connect(int port, const char *client_id, const char **reason);
   // One poll of the tick: reads until it would block, then writes once.
   void poll(vesk_connection_events &events);
-  // Closes the socket and empties the outgoing buffer.
+  // Closes the socket, empties the outgoing buffer and forgets having been connected.
   void close();
   bool is_connected();
 

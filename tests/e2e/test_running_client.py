@@ -100,6 +100,19 @@ class RunningClient(unittest.TestCase):
             self.assertIn("Welcome to the Quorveth demo world.", self.reader.read(shot))
             self.assertTrue(s.alive())
 
+    def test_disconnect_command_reports_the_end_once(self):
+        with self.session() as s:
+            self.wait_line(s, "connected", r"^Welcome to the Quorveth demo world\.$")
+            s.type_line("//disconnect")
+            shot, k, _ = self.wait_line(s, "disconnected", r"^Disconnecting\.$")
+            self.assert_reconnect_hint(shot, k, "Disconnecting.")
+            # A local screen typed afterwards: by the time it shows, many ticks have passed.
+            s.type_line("//debuglevel")
+            shot, _, _ = self.wait_line(s, "later", r"^To change the debug level, you must give a number between 0 and 3\.$")
+            lines = self.reader.read(shot)
+            self.assertNotIn("Connection to server lost.", lines, shot.path)
+            self.assertEqual(lines.count(HINT), 1, shot.path)
+
     def test_refused_connection_then_connect_to_given_port(self):
         with self.session(server=False, server_address=f"127.0.0.1:{harness.closed_port()}") as s:
             shot, k, _ = self.wait_line(s, "refused", r"^Unable to connect to server\.$")

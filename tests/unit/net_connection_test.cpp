@@ -128,6 +128,22 @@ TEST_F(Connection, EndsAreReportedWithTheirReasons) {
   }
 }
 
+TEST_F(Connection, ALocalCloseIsNotReportedAgainByTheNextPoll) {
+  demo_server server;
+  ASSERT_GT(server.port, 0);
+  vesk_connection c;
+  c.set_server("127.0.0.1", server.port);
+  const char *reason = nullptr;
+  ASSERT_TRUE(c.connect(0, client_id, &reason));
+  recorder r;
+  tick_until(c, r, [&] { return r.text.find("demo world") != std::string::npos; });
+  // What "//disconnect" does: the owner closes and reports the end itself.
+  c.close();
+  for (int i = 0; i < 5; i++)
+    c.poll(r);
+  EXPECT_EQ(r.disconnects, 0) << r.reason;
+}
+
 TEST_F(Connection, ConnectFailures) {
   // A port that was just free: nothing listens there.
   int probe = ::socket(AF_INET, SOCK_STREAM, 0);
