@@ -419,10 +419,10 @@ class TextReader:
         self.h = line_height
         self.patterns = patterns  # ink pattern (int) -> character
 
-    @classmethod
-    def calibrate(cls, screen, text):
-        """Learns the cells from a screen whose last two lines with ink both show text: the two
-        identical lines give the line pitch, the text's right end the cell width."""
+    @staticmethod
+    def two_line_geometry(screen):
+        """For a screen whose last two lines with ink are the same text: the line pitch, the last
+        line's ink rows (top, bottom) and the x of its rightmost ink."""
         x0, y0, x1, y1 = screen.display_area()
         W = screen.width
 
@@ -439,8 +439,21 @@ class TextReader:
         pitch = next((d for d in range(bottom - top + 1, 80)
                       if top - d >= y0 and all(row(y) == row(y - d) for y in range(top, bottom + 1))), None)
         if pitch is None:
-            raise CalibrationError("the last two lines differ: no line pitch")
+            # Lines without a blank row between them: the last d rows repeat the d rows above.
+            pitch = next((d for d in range(4, 80) if bottom - 2 * d + 1 >= y0
+                          and all(row(y) == row(y - d) for y in range(bottom - d + 1, bottom + 1))), None)
+            if pitch is None:
+                raise CalibrationError("the last two lines differ: no line pitch")
+            top = bottom - pitch + 1
         right_ink = max(len(row(y).rstrip(b"\0")) for y in range(top, bottom + 1)) - 1 + x0
+        return pitch, (top, bottom), right_ink
+
+    @classmethod
+    def calibrate(cls, screen, text):
+        """Learns the cells from a screen whose last two lines with ink both show text: the two
+        identical lines give the line pitch, the text's right end the cell width."""
+        x0 = screen.display_area()[0]
+        pitch, (top, bottom), right_ink = cls.two_line_geometry(screen)
         width = (right_ink - (x0 + 1)) // (len(text) - 1)
         if width < 3:
             raise CalibrationError(f"implausible cell width {width}")
@@ -808,3 +821,27 @@ def shared_reader():
     if _shared_reader is None:
         _shared_reader = calibrate()
     return _shared_reader
+
+
+def calibration_line_geometry(name, home, timeout=60):
+    """The line pitch and the ink width of the calibration line, as a client started with the
+    given HOME draws them (any font: nothing is learnt)."""
+    server = CalibrationServer()
+    try:
+        with Session(name, server=False, server_address=server.address, home=home) as s:
+            found = []
+
+            def attempt(screen):
+                if server.error:
+                    raise AssertionError(f"calibration server: {server.error}")
+                try:
+                    pitch, _, right_ink = TextReader.two_line_geometry(screen)
+                except CalibrationError:
+                    return False
+                found.append((pitch, right_ink - screen.display_area()[0]))
+                return True
+
+            s.wait_screen(name, attempt, timeout, "two calibration lines on the display")
+            return found[-1]
+    finally:
+        server.close()

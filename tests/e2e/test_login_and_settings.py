@@ -101,6 +101,36 @@ class LoginAndSettings(unittest.TestCase):
             server.stop()
             shutil.rmtree(home, ignore_errors=True)
 
+    def test_the_last_characters_font_and_compact_mode_apply_at_start_up(self):
+        """Settings files as a previous run leaves them: the text is drawn in the saved font size
+        (wider cells, taller lines) and compact mode takes one pixel off each line."""
+
+        def home_with(compact):
+            home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+            folder = os.path.join(home, ".Quorveth", "char_configs")
+            os.makedirs(folder)
+            with open(os.path.join(home, ".Quorveth", "quorveth.cfg"), "w") as f:
+                f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
+                        "<curr_config>Brenna</curr_config>\n</system_config_list>\n")
+            with open(os.path.join(folder, "Brenna.cfg"), "w") as f:
+                f.write(f"<single_config>\n<name>Brenna</name>\n<font_size>10</font_size>\n"
+                        f"<compact_mode>{compact}</compact_mode>\n</single_config>\n")
+            return home
+
+        measured = {}
+        for compact in (0, 1):
+            home = home_with(compact)
+            try:
+                measured[compact] = harness.calibration_line_geometry(f"login_font_compact_{compact}", home)
+            finally:
+                shutil.rmtree(home, ignore_errors=True)
+        # The default font's line (learnt in the shared calibration) is narrower and lower.
+        default_width = self.reader.w * len(harness.CalibrationServer.LINE)
+        pitch, width = measured[0]
+        self.assertGreater(pitch, self.reader.h, "the saved font size was not applied")
+        self.assertGreater(width, default_width, "the saved font size was not applied")
+        self.assertEqual(measured[1], (pitch - 1, width), "compact mode was not applied")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -131,7 +131,12 @@ bool vesk_app::OnInit() {
   load_pictures();
   init_themes();
   vesk_create_program_fonts();
-  load_system_config();
+  {
+    vesk_startup_settings_host fonts;
+    vesk_config::set_host(&fonts);
+    load_system_config();
+    vesk_config::set_host(nullptr);
+  }
   read_command_line(argc, argv);
   apply_themes(vesk_config::get_current_background_theme(), vesk_config::get_current_theme());
 

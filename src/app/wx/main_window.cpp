@@ -64,9 +64,10 @@ void vesk_mw::delayed_initialization() {
   build_menus();
 
   SetBackgroundColour(*wxBLACK);
+  // The font and compact mode of the configuration loaded at start-up.
   if (vesk_main_text_font) {
     input_window->set_font(vesk_main_text_font->toolkit_font());
-    main_display->set_font(vesk_main_text_font);
+    main_display->set_font(vesk_main_text_font, vesk_config::get_compact_mode() != 0);
   }
   input_window->SetFocus();
 
@@ -214,13 +215,9 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
   } else {
     partial_line_ticks = 0;
   }
+  // The tick stops with the orderly exit; the forced exit on the next tick is shutdown_now's.
   if (exit_countdown > 0) {
     exit_countdown--;
-    if (exit_countdown == 0) {
-      if (vesk_debug_level > 1)
-        format_message("vesk_mw::shutdown - exit forced.\n");
-      _exit(0);
-    }
     if (exit_countdown == 1) {
       if (vesk_debug_level > 1)
         format_message("vesk_mw::shutdown - requested exit\n");
@@ -229,12 +226,31 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
   }
 }
 
+namespace {
+// The forced exit outlives the window: its tick timer dies with it, and a top-level window left
+// open (a popup, the map frame) would keep the event loop, and so the process, alive.
+class forced_exit_timer : public wxTimer {
+public:
+  void Notify() override {
+    if (vesk_debug_level > 1)
+      format_message("vesk_mw::shutdown - exit forced.\n");
+    _exit(0);
+  }
+};
+} // namespace
+
 void vesk_mw::shutdown_now() {
   release_audio();
   vesk_config::save_system_config_file();
   tick_timer.Stop();
   ping_timer.Stop();
   save_timer.Stop();
+  // Never deleted: it has to fire after this window is gone, unless the process ended first.
+  static forced_exit_timer *forced_exit = nullptr;
+  if (!forced_exit) {
+    forced_exit = new forced_exit_timer;
+    forced_exit->StartOnce(20);
+  }
   Destroy();
 }
 

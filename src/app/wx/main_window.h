@@ -203,5 +203,14 @@ private:
   int partial_line_ticks = 0;
 };
 
+// The settings' host while the system settings load at start-up, before the main window exists:
+// a fresh configuration takes the program's real fonts and the loaded one's font is applied.
+class vesk_startup_settings_host : public vesk_config_host {
+public:
+  void get_text_font(std::string &description, int &point_size) override;
+  void get_button_font(std::string &description, int &point_size) override;
+  void apply_text_font(const char *description, int point_size) override;
+};
+
 // The process-wide main window, set during its construction.
 extern vesk_mw *vesk_main_window;

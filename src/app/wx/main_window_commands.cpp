@@ -13,7 +13,7 @@
 #include <cstring>
 
 namespace {
-const int bright = 1, normal = 0;
+const int bright = 1;
 const int yellow = 0x33, white = 0x37;
 const char *const dashed_line = "\n-------------------------------------------------------------------------";
 } // namespace
@@ -83,9 +83,12 @@ bool vesk_mw::run_client_command(const char *text) {
       show_local_text(argument);
     break;
   case vesk_cmd_debuglevel:
+    // Like every screen but the command list: no leftover server colour, and at the end.
+    reset_output_state();
     vesk_debuglevel_command(out, argument);
     break;
   case vesk_cmd_debugfilename:
+    reset_output_state();
     vesk_debugfilename_command(out, argument);
     break;
   case vesk_cmd_debugfill:

@@ -35,6 +35,18 @@ void apply(vesk_font *font, const char *description, int size) {
 
 } // namespace
 
+void vesk_startup_settings_host::get_text_font(std::string &description, int &point_size) {
+  describe(vesk_main_text_font, description, point_size, 8);
+}
+
+void vesk_startup_settings_host::get_button_font(std::string &description, int &point_size) {
+  describe(vesk_small_fixed_font, description, point_size, 6);
+}
+
+void vesk_startup_settings_host::apply_text_font(const char *description, int point_size) {
+  apply(vesk_main_text_font, description, point_size);
+}
+
 void vesk_mw::get_text_font(std::string &description, int &point_size) {
   describe(vesk_main_text_font, description, point_size, 8);
 }
