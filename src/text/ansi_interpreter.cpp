@@ -167,6 +167,13 @@ void vesk_ansi_interpreter::emit(const char *t, int length, bool ascii) {
 }
 
 void vesk_ansi_interpreter::emit_ascii(const char *t, int length) {
+  // The control drops the leading newlines of its first append after a clear; the render list
+  // leaves them out too, so that a rebuild (which is no new start) shows the same lines.
+  if (text.is_at_start()) {
+    while (length > 0 && *t == '\n')
+      t++, length--;
+    text.leave_start();
+  }
   if (length <= 0)
     return;
   if (render_list.has_open_run() && (pending.style != current.style || pending.color != current.color))
@@ -326,6 +333,7 @@ void vesk_ansi_interpreter::rerender() {
   if (render_list.has_open_run())
     rerender_flush();
   text.clear();
+  text.leave_start();
   vesk_render_list::reader reader(render_list);
   vesk_render_run run;
   while (reader.next_run(&run)) {

@@ -208,14 +208,14 @@ void vesk_text_buffer::append_bytes(const char *text, int64_t length) {
 
 void vesk_text_buffer::store_text(const unsigned char *p, int64_t length, bool cut) {
   const unsigned char *end = p + length;
-  // Blank lines at the very top are never shown. The flag stays until real text arrives, so it
-  // does not matter whether the newlines come in one call or one per call.
+  // Only the first append after construction or clear loses its leading newlines; a later
+  // newline is a blank line the writer meant.
   if (at_start) {
+    at_start = false;
     while (p < end && *p == '\n')
       p++;
     if (p == end)
       return;
-    at_start = false;
   }
 
   std::lock_guard<std::mutex> guard(mutex);

@@ -78,8 +78,8 @@ public:
 
   // ---- storage ----
 
-  // Adds a NUL-terminated byte string in the foreground colour: leading newlines are skipped
-  // right after construction or clear (until a byte other than a newline arrives), tabs become
+  // Adds a NUL-terminated byte string in the foreground colour: the first append after
+  // construction or clear loses its leading newlines (later ones keep theirs), tabs become
   // blanks to the next multiple of 8 columns, newline and carriage return reset the column, and
   // bytes 128 to 255 become the ASCII look-alikes of vesk_textctrl_replacement. At most 5999
   // bytes are stored per call; the rest is dropped but still advances the column.
@@ -87,6 +87,11 @@ public:
   // The same for `length` bytes, storing every one of them (long texts become several chunks).
   // The ANSI display uses this, so what it shows and what it rebuilds from its render list agree.
   void append_bytes(const char *text, int64_t length);
+
+  // Whether the next append is the first since construction or clear (and loses its leading
+  // newlines); leave_start makes it an ordinary one.
+  bool is_at_start() const { return at_start; }
+  void leave_start() { at_start = false; }
 
   // Foreground for new chunks; background and base background (where colour flashes return).
   void set_colors(const vesk_color &foreground, const vesk_color &background);

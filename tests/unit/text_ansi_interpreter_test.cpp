@@ -239,7 +239,7 @@ TEST_F(AnsiInterpreter, RerenderKeepsEveryByteOfALongSingleColourRun) {
 
 TEST_F(AnsiInterpreter, RerenderRebuildsTheLinesDirectOutputBuilt) {
   ansi.clear();
-  // Leading blank lines after a clear, one per call as the server sends them, colour changes,
+  // Blank lines after a clear, one per call as the server sends them, colour changes,
   // reverse video, tabs, high bytes, a long line that wraps several times, local text.
   feed("\n");
   feed("\n\x1b[1m\x1b[32mgreen\tbright\x1b[0m plain\n");
@@ -252,7 +252,9 @@ TEST_F(AnsiInterpreter, RerenderRebuildsTheLinesDirectOutputBuilt) {
   feed("\x1b[35mpartial");
   auto direct = snapshot(buffer);
   ASSERT_GT(direct.size(), 6u);
-  EXPECT_EQ(direct[0].text.substr(0, 5), "green"); // no blank lines at the top
+  // Only the first append after the clear loses its newline: the second is a blank line.
+  EXPECT_EQ(direct[0].text, "");
+  EXPECT_EQ(direct[1].text.substr(0, 5), "green");
   ansi.rerender();
   auto rebuilt = snapshot(buffer);
   ASSERT_EQ(rebuilt.size(), direct.size());

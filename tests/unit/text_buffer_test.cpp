@@ -95,18 +95,23 @@ TEST(TextBufferAppend, LongTextIsCutButStillMovesTheColumn) {
   EXPECT_EQ(whole.get_text_bytes(), 7003);
 }
 
-TEST(TextBufferAppend, BlankLinesAtTheTopAreNotShown) {
+TEST(TextBufferAppend, OnlyTheFirstAppendLosesItsLeadingNewlines) {
   vesk_text_buffer buffer;
   buffer.append("\n\n");
+  // The second append's newline is a blank line of its own (the first line of a local screen).
   buffer.append("\n");
   buffer.append("abc\n\n");
   buffer.append("def");
-  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"abc", "", "def"}));
+  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"", "abc", "", "def"}));
   buffer.clear();
   EXPECT_EQ(buffer.get_last_line(), 0);
   EXPECT_EQ(buffer.get_text_bytes(), 0);
   buffer.append("\nagain\n");
   EXPECT_EQ(texts(buffer), (std::vector<std::string>{"again", ""}));
+  buffer.clear();
+  buffer.append("\n");
+  buffer.append("\nafter clear");
+  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"", "after clear"}));
 }
 
 TEST(TextBufferAppend, LineTableGrowsBy65536AndKeepsAllLines) {
