@@ -174,9 +174,10 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
     case state_tag_data:
       if (c == ';') {
         tag_data[tag_length] = 0;
-        // Set first so that a listener resetting the parser is not overridden.
-        parser_state = state_escape;
         listener.on_tagged_item(start_tag_name, tag_data, tag_length);
+        // Set after the handler: one that wrote local text (and so reset the parser) must still
+        // see the closing "e NAME" taken as the end of this item, not shown as text.
+        parser_state = state_escape;
       } else if (c == 0x0D) {
         // Carriage returns never reach a payload.
       } else if (tag_length >= data_size - 1) {

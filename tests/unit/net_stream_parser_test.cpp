@@ -478,3 +478,23 @@ TEST(StreamParserChunks, ItemCutAtEveryByte) {
 }
 
 } // namespace
+
+// A handler that writes local text resets the parser, as the main window's local screens do.
+class resetting_recorder : public recorder {
+public:
+  explicit resetting_recorder(vesk_stream_parser &p) : parser(p) {}
+  void on_tagged_item(const char *name, const char *data, int length) override {
+    recorder::on_tagged_item(name, data, length);
+    parser.reset();
+  }
+  vesk_stream_parser &parser;
+};
+
+TEST(StreamParser, AHandlerThatResetsTheParserStillEndsItsItem) {
+  vesk_stream_parser parser;
+  resetting_recorder rec(parser);
+  feed(parser, rec, "before ;sevent;payload;eevent; after");
+  EXPECT_EQ(rec.result.text, "before  after");
+  ASSERT_EQ(rec.result.items.size(), 1u);
+  EXPECT_EQ(rec.result.items[0].data, "payload");
+}
