@@ -339,11 +339,11 @@ void vesk_bitmap::DrawXGradientRectangle(int x1, int y1, int x2, int y2, const v
   int c1[3];
   int64_t step[3];
   gradient_steps(left, right, n, c1, step);
-  // Columns count from the rectangle's own left edge, so a clipped gradient shows the same
-  // colours as the unclipped one would at those columns.
+  // The steps are those of the whole rectangle, but they count from the first visible column:
+  // a clipped gradient starts its run at the bitmap's edge.
   std::vector<uint32_t> line(size_t(s.x1 - s.x0));
   for (int x = s.x0; x < s.x1; ++x)
-    line[size_t(x - s.x0)] = gradient_at(c1, step, int64_t(x) - x1);
+    line[size_t(x - s.x0)] = gradient_at(c1, step, int64_t(x) - s.x0);
   for (int y = s.y0; y < s.y1; ++y) {
     uint32_t *row = pixels.data() + size_t(y) * w + s.x0;
     for (size_t i = 0; i < line.size(); ++i)
@@ -367,7 +367,8 @@ void vesk_bitmap::DrawYGradientRectangle(int x1, int y1, int x2, int y2, const v
   int64_t step[3];
   gradient_steps(top, bottom, n, c1, step);
   for (int y = s.y0; y < s.y1; ++y) {
-    const uint32_t rgb = gradient_at(c1, step, int64_t(y) - y1);
+    // Rows count from the first visible one, as the columns above do.
+    const uint32_t rgb = gradient_at(c1, step, int64_t(y) - s.y0);
     uint32_t *row = pixels.data() + size_t(y) * w;
     for (int x = s.x0; x < s.x1; ++x)
       put_rgb(row[x], rgb);

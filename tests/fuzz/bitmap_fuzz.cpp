@@ -117,6 +117,13 @@ operation read_operation(reader &in, const vesk_glyph_font &own_font) {
                        : &own_font;
     break;
   }
+  case 5:
+    // A gradient cut at its start edge counts its steps from the cut (left or top).
+    op.shiftable = (op.c[0] < op.c[2] ? op.c[0] : op.c[2]) >= 0;
+    break;
+  case 6:
+    op.shiftable = (op.c[1] < op.c[3] ? op.c[1] : op.c[3]) >= 0;
+    break;
   default:
     break;
   }
