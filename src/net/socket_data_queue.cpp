@@ -221,8 +221,8 @@ int vesk_socket_data_queue::bytes_available() {
 }
 
 int vesk_socket_data_queue::get_remaining_space() {
-  // A queue without a limit (0 or below) has no end to its space.
-  if (max_buffers <= 0)
+  // Only a negative limit answers "no end"; a limit of 0 counts as a space of 0 buffers.
+  if (max_buffers < 0)
     return -1;
   long long space = (long long)max_buffers * private_socket_queue_buffer::data_size;
   for (private_socket_queue_buffer *b = head; b; b = b->next)

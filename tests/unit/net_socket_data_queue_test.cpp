@@ -126,19 +126,22 @@ TEST(SocketDataQueue, LimitRefusesGrowthUntilABufferLeaves) {
 }
 
 TEST(SocketDataQueue, RemainingSpace) {
-  vesk_socket_data_queue unlimited(0), negative(-1), two(2);
+  vesk_socket_data_queue zero(0), negative(-1), two(2);
+  // Only a negative limit answers -1; a limit of 0 has 0 bytes of space.
+  EXPECT_EQ(zero.get_remaining_space(), 0);
+  EXPECT_EQ(negative.get_remaining_space(), -1);
   std::string data = pattern(5000);
-  for (auto *q : {&unlimited, &negative, &two})
+  for (auto *q : {&zero, &negative, &two})
     ASSERT_EQ(q->put_bytes(data.data(), 5000), 5000);
-  // 0 means no limit, the same as a negative limit.
-  EXPECT_EQ(unlimited.get_remaining_space(), -1);
   EXPECT_EQ(negative.get_remaining_space(), -1);
   EXPECT_EQ(two.get_remaining_space(), 2 * B - 5000);
-  // A limit lowered below what is held.
-  scoped_debug_log log;
-  two.max_buffers = 1;
-  EXPECT_EQ(two.get_remaining_space(), 0);
-  EXPECT_TRUE(log.contains("Warning in vesk_socket_data_queue::get_remaining_space(), negative available space?"));
+  // Held bytes beyond the limit (0 does not bound growth, a lowered limit): logged, 0.
+  for (auto *q : {&zero, &two}) {
+    scoped_debug_log log;
+    q->max_buffers = q == &two ? 1 : 0;
+    EXPECT_EQ(q->get_remaining_space(), 0);
+    EXPECT_TRUE(log.contains("Warning in vesk_socket_data_queue::get_remaining_space(), negative available space?"));
+  }
 }
 
 TEST(SocketDataQueue, GetLine) {
@@ -237,11 +240,13 @@ TEST(SocketDataQueue, InconsistentHeadIsReportedNotRead) {
 
 TEST(SocketDataQueue, SpareBuffersAreReused) {
   private_socket_queue_buffer *first, *second;
-  int spare_before = private_socket_queue_buffer::spare_count();
+  int spare_before;
   {
     vesk_socket_data_queue q;
     std::string data = pattern(B + 10);
     ASSERT_EQ(q.put_bytes(data.data(), B + 10), B + 10);
+    // Counted after the writes: earlier tests may have left spares that the writes took.
+    spare_before = private_socket_queue_buffer::spare_count();
     first = q.head;
     second = q.head->next;
     q.clear();
