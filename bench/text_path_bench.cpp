@@ -130,36 +130,48 @@ int main() {
   if (copy[copy.size() / 2] != stream[stream.size() / 2])
     return 1;
 
-  malloc_trim(0);
-  int64_t heap_before = heap_in_use();
-  auto *text = new vesk_text_buffer;
-  auto *ansi = new vesk_ansi_interpreter(*text);
-  text->set_font(&font);
-  text->on_size(800, 700);
-  pipeline sink(*ansi);
-  parser.reset();
-  rusage usage0, usage1;
-  getrusage(RUSAGE_THREAD, &usage0);
-  stopwatch ingest_watch;
-  feed(parser, sink, stream);
-  double ingest = ingest_watch.cpu();
-  getrusage(RUSAGE_THREAD, &usage1);
-  std::fprintf(stderr, "ingest: %.1f ms CPU (%.1f ms in the kernel, %ld page faults), %.1f ms wall\n",
-               ingest * 1000.0,
-               (double)(usage1.ru_stime.tv_sec - usage0.ru_stime.tv_sec) * 1e3 +
-                   (double)(usage1.ru_stime.tv_usec - usage0.ru_stime.tv_usec) / 1e3,
-               usage1.ru_minflt - usage0.ru_minflt, ingest_watch.wall() * 1000.0);
-  int64_t heap_after = heap_in_use();
-  int64_t held = text->get_text_bytes();
-  std::fprintf(stderr,
-               "stream %zu bytes, %lld items, text held %lld bytes, %d display lines, %lld chunks, "
-               "%d runs (%lld bytes), heap %lld bytes (own count %lld + %lld)\n",
-               stream.size(), (long long)sink.items, (long long)held, text->get_last_line(),
-               (long long)text->get_chunk_count(), ansi->get_render_list().run_count(),
-               (long long)ansi->get_render_list().text_bytes(), (long long)(heap_after - heap_before),
-               (long long)text->heap_bytes(), (long long)ansi->get_render_list().heap_bytes());
-  delete ansi;
-  delete text;
+  // One run swings with page faults and kernel time on fresh memory, so the ingest runs five
+  // times, each into fresh buffers, and the median is the figure. The heap is counted on the first.
+  const int runs = 5;
+  std::vector<double> ingests;
+  int64_t heap_before = 0, heap_after = 0, held = 0;
+  for (int run = 0; run < runs; run++) {
+    malloc_trim(0);
+    int64_t before = heap_in_use();
+    auto *text = new vesk_text_buffer;
+    auto *ansi = new vesk_ansi_interpreter(*text);
+    text->set_font(&font);
+    text->on_size(800, 700);
+    pipeline sink(*ansi);
+    parser.reset();
+    rusage usage0, usage1;
+    getrusage(RUSAGE_THREAD, &usage0);
+    stopwatch ingest_watch;
+    feed(parser, sink, stream);
+    double ingest = ingest_watch.cpu();
+    getrusage(RUSAGE_THREAD, &usage1);
+    ingests.push_back(ingest);
+    std::fprintf(stderr, "ingest %d: %.1f ms CPU (%.1f ms in the kernel, %ld page faults), %.1f ms wall\n", run + 1,
+                 ingest * 1000.0,
+                 (double)(usage1.ru_stime.tv_sec - usage0.ru_stime.tv_sec) * 1e3 +
+                     (double)(usage1.ru_stime.tv_usec - usage0.ru_stime.tv_usec) / 1e3,
+                 usage1.ru_minflt - usage0.ru_minflt, ingest_watch.wall() * 1000.0);
+    if (run == 0) {
+      heap_before = before;
+      heap_after = heap_in_use();
+      held = text->get_text_bytes();
+      std::fprintf(stderr,
+                   "stream %zu bytes, %lld items, text held %lld bytes, %d display lines, %lld chunks, "
+                   "%d runs (%lld bytes), heap %lld bytes (own count %lld + %lld)\n",
+                   stream.size(), (long long)sink.items, (long long)held, text->get_last_line(),
+                   (long long)text->get_chunk_count(), ansi->get_render_list().run_count(),
+                   (long long)ansi->get_render_list().text_bytes(), (long long)(heap_after - heap_before),
+                   (long long)text->heap_bytes(), (long long)ansi->get_render_list().heap_bytes());
+    }
+    delete ansi;
+    delete text;
+  }
+  std::sort(ingests.begin(), ingests.end());
 
   // ---- re-wrap of 100 000 lines ----
   const std::string hundred_k = make_stream(1LL << 40, 100000, random);
@@ -197,20 +209,29 @@ int main() {
     }
     screen.append("\n");
   }
-  vesk_bitmap bitmap(1000, 700);
-  screen.repaint_internal(bitmap);
+  // Five batches, each on a fresh bitmap; the median batch is the figure.
+  std::vector<double> draws;
   const int rounds = 200;
-  stopwatch draw_watch;
-  for (int i = 0; i < rounds; i++)
+  for (int batch = 0; batch < runs; batch++) {
+    vesk_bitmap bitmap(1000, 700);
     screen.repaint_internal(bitmap);
-  double draw_ms = draw_watch.cpu() * 1000.0 / rounds;
-  std::fprintf(stderr, "draw: %.3f ms CPU, %.3f ms wall per screen\n", draw_ms, draw_watch.wall() * 1000.0 / rounds);
+    stopwatch draw_watch;
+    for (int i = 0; i < rounds; i++)
+      screen.repaint_internal(bitmap);
+    double ms = draw_watch.cpu() * 1000.0 / rounds;
+    draws.push_back(ms);
+    std::fprintf(stderr, "draw %d: %.3f ms CPU, %.3f ms wall per screen\n", batch + 1, ms,
+                 draw_watch.wall() * 1000.0 / rounds);
+  }
+  std::sort(draws.begin(), draws.end());
 
   const double mb = (double)stream.size() / 1e6;
-  std::printf("figure: ingest_mb_per_s %.1f\n", mb / ingest);
+  std::printf("figure: ingest_mb_per_s %.1f\n", mb / ingests[runs / 2]);
+  std::printf("figure: ingest_best_mb_per_s %.1f\n", mb / ingests[0]);
   std::printf("figure: memcpy_mb_per_s %.1f\n", mb / best_copy);
   std::printf("figure: scrollback_heap_bytes_per_text_byte %.3f\n", (double)(heap_after - heap_before) / (double)held);
   std::printf("figure: rewrap_100k_lines_ms %.2f\n", rewraps[rewraps.size() / 2]);
-  std::printf("figure: draw_screen_ms %.3f\n", draw_ms);
+  std::printf("figure: draw_screen_ms %.3f\n", draws[runs / 2]);
+  std::printf("figure: draw_screen_best_ms %.3f\n", draws[0]);
   return 0;
 }
