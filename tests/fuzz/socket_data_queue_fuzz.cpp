@@ -65,7 +65,9 @@ void check_invariants(vesk_socket_data_queue &q, const std::deque<char> &model) 
   check(q.is_empty() == (model.empty() ? 1 : 0));
   check(q.bytes_available() == (int)model.size());
   int space = q.get_remaining_space();
-  check(space == (q.max_buffers > 0 ? (int)(q.max_buffers * (long long)B - fills) : -1));
+  // -1 only for a negative limit; a limit of 0 holding bytes is past its end, which answers 0.
+  long long expected = q.max_buffers * (long long)B - fills;
+  check(space == (q.max_buffers < 0 ? -1 : expected < 0 ? 0 : (int)expected));
 }
 
 } // namespace
