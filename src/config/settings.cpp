@@ -165,6 +165,7 @@ void vesk_config_host::layout_changed(int) {}
 void vesk_config_host::button_theme_changed(int) {}
 void vesk_config_host::background_theme_changed(int, int) {}
 void vesk_config_host::channel_window_changed(int) {}
+void vesk_config_host::automap_changed() {}
 bool vesk_config_host::start_audio() { return true; }
 void vesk_config_host::stop_audio() {}
 void vesk_config_host::configuration_selected() {}

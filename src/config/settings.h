@@ -68,6 +68,8 @@ public:
   virtual void button_theme_changed(int theme);                         // also at login
   virtual void background_theme_changed(int theme, int pattern);        // colour or pattern setter
   virtual void channel_window_changed(int on);                          // enabled or disabled
+  // set_automap_display, set_automap_docked: the map is shown, hidden or moved and laid out.
+  virtual void automap_changed();
   // SetSystemAudio; start gives false when the output cannot be opened. The default opens nothing
   // and reports success.
   virtual bool start_audio();

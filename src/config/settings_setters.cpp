@@ -271,6 +271,7 @@ void vesk_config::set_automap_docked(int value) {
   if (!store(&vesk_config::automap_docked, value, false))
     return;
   check(70, value);
+  host().automap_changed();
   host().mark_settings_changed();
 }
 
@@ -278,6 +279,7 @@ void vesk_config::set_automap_display(int value) {
   if (!store(&vesk_config::automap_display, value, false))
     return;
   check(69, value);
+  host().automap_changed();
   host().mark_settings_changed();
 }
 

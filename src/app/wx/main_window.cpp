@@ -10,6 +10,7 @@
 #include "app/web_links.h"
 #include "drawing/wx/wx_font.h"
 #include "input/wx/line_edit.h"
+#include "panels/wx/automap_window.h"
 #include "sound/mixer.h"
 #include "support/clock.h"
 #include "support/log.h"
@@ -62,6 +63,7 @@ void vesk_mw::delayed_initialization() {
   main_display = new vesk_ansi_display(this, wxID_ANY);
   output_display = main_display;
   build_menus();
+  create_automap();
 
   SetBackgroundColour(*wxBLACK);
   // The font and compact mode of the configuration loaded at start-up.
@@ -84,6 +86,7 @@ void vesk_mw::delayed_initialization() {
   Bind(wxEVT_SET_FOCUS, &vesk_mw::on_focus, this);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent &) {});
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  place_automap();
   layout_windows();
   Refresh(false);
 
@@ -108,7 +111,9 @@ void vesk_mw::layout_windows() {
   vesk_layout_settings &p = in.settings;
   p.direction_button_enable = p.hint_button_enable = p.fkey_button_display = p.popup_display = 0;
   p.status_bar = p.hpbar_enable = p.exp_display = p.enemy_hpbar_enable = 0;
-  p.group_status_display = p.automap_display = p.channel_window_enable = 0;
+  p.group_status_display = p.channel_window_enable = 0;
+  in.automap_width = automap->window_width();
+  in.automap_height = automap->window_height();
   vesk_layout out = vesk_compute_layout(in);
   background.build_background(out.width, out.height, background_style, nullptr, 0);
   // Panels that do not exist yet keep their rectangles empty: the background shows there.
@@ -116,6 +121,12 @@ void vesk_mw::layout_windows() {
   main_display->set_geometry(m.x, m.y, m.width, m.height);
   const vesk_rect &i = out.input_line.rect;
   input_window->SetSize(i.x, i.y, i.width, i.height);
+  if (out.automap.placed)
+    automap->set_geometry(out.automap.rect.x, out.automap.rect.y, out.automap.rect.width, out.automap.rect.height);
+  if (out.automap_in_frame)
+    map_frame->SetClientSize(out.map_frame.rect.width, out.map_frame.rect.height);
+  else if (!out.automap.placed)
+    place_embedded_automap();
   main_display->text.follow_if_not();
 }
 
@@ -307,6 +318,7 @@ void vesk_mw::handle_disconnect(const char *reason) {
   input_window->select_history(0);
   connection_state = offline;
   SetTitle("Quorveth");
+  show_automap();
   vesk_ansi_display *d = main_display;
   d->set_color(normal, white);
   d->output_text("\n");
@@ -325,6 +337,8 @@ void vesk_mw::handle_disconnect(const char *reason) {
   d->output_text(" menu option.\n");
   d->output_text("\n");
   d->refresh_all();
+  automap->clear();
+  layout_windows();
   Refresh(false);
 }
 

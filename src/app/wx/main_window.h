@@ -19,6 +19,8 @@
 
 class vesk_ansi_display;
 class vesk_confirm_dialog;
+class vesk_automap_window;
+struct vesk_dirs_payload;
 class vesk_line_edit;
 
 enum { offline = 0, creating = 1, playing = 2, logging_off = 3 };
@@ -91,12 +93,27 @@ public:
   void status_bar_ping_sample(int milliseconds);
   void output_colorflash(const char *text);
 
+  // The automap (main_window_automap.cpp): docked in the main window or alone in map_frame.
+  void create_automap();
+  void place_automap();
+  // Layout 0 has no left column: the docked map sits in the text area's top-right corner.
+  void place_embedded_automap();
+  void show_automap();
+  void automap_set_size(int cell_size);
+  void automap_bigger();
+  void automap_smaller();
+  void automap_changed() override;
+  void tag_dirs(const char *data);
+  void direction_buttons_dirs(const vesk_dirs_payload &dirs);
+
   int input_secret = 0;
   int last_ping_ms = -1;
 
   vesk_ansi_display *main_display = nullptr;
   vesk_ansi_display *output_display = nullptr;
   vesk_line_edit *input_window = nullptr;
+  vesk_automap_window *automap = nullptr;
+  wxFrame *map_frame = nullptr;
 
   vesk_connection connection;
   vesk_stream_parser parser;

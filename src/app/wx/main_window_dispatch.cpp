@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "input/wx/line_edit.h"
 #include "net/tag_dispatch.h"
+#include "panels/wx/automap_window.h"
 #include "sound/soundpack.h"
 #include "support/clock.h"
 #include "support/log.h"
@@ -26,9 +27,10 @@ wxString title_text(const char *bytes) {
 } // namespace
 
 void vesk_mw::process_tagged_data(const char *name, const char *data, int length) {
-  (void)length; // the handlers here read the payload as zero-terminated text
-  if (!data)
+  if (!data) {
     data = "";
+    length = 0;
+  }
   vesk_tag_match match = vesk_find_tag_handler(name);
   switch (match.handler) {
   case vesk_tag_login:
@@ -64,6 +66,24 @@ void vesk_mw::process_tagged_data(const char *name, const char *data, int length
     if (vesk_config::GetSystemAudio())
       vesk_soundpack::parse_audio_tag(data);
     return;
+  case vesk_tag_map:
+    automap->receive_map(data, length);
+    return;
+  case vesk_tag_walkfail:
+    automap->walkfail(data);
+    return;
+  case vesk_tag_dirs:
+    tag_dirs(data);
+    return;
+  case vesk_tag_areaname:
+    automap->set_area_name(data);
+    return;
+  case vesk_tag_combat:
+    automap->set_combat(1);
+    return;
+  case vesk_tag_ncombat:
+    automap->set_combat(0);
+    return;
   default:
     // Tags whose owners are not part of the window yet take the warning below.
     break;
@@ -81,6 +101,7 @@ void vesk_mw::tag_login(const char *data) {
   login_time = (long)time(nullptr);
   connection_state = playing;
   input_window->select_history(2);
+  show_automap();
   input_secret_mode(false);
   layout_windows();
   Refresh(false);
@@ -176,3 +197,5 @@ void vesk_mw::channel_display_text(const char *, int) {}
 void vesk_mw::status_bar_ping_sample(int milliseconds) { last_ping_ms = milliseconds; }
 
 void vesk_mw::output_colorflash(const char *) {}
+
+void vesk_mw::direction_buttons_dirs(const vesk_dirs_payload &) {}

@@ -107,6 +107,8 @@ public:
   vesk_text_buffer *main_display_text() override { return mw->main_display ? &mw->main_display->text : nullptr; }
   int host_connection_state() override { return mw->connection_state; }
   void relayout() override { mw->relayout(); }
+  void automap_bigger() override { mw->automap_bigger(); }
+  void automap_smaller() override { mw->automap_smaller(); }
   int main_font_size() override { return vesk_config::get_font_size(); }
   void set_main_font_size(int size) override {
     vesk_config::set_font_size(size);
