@@ -21,6 +21,8 @@ import sys
 import threading
 import time
 
+import demo_world_map
+
 ESC = "\x1b["
 
 
@@ -213,6 +215,7 @@ class Connection:
         self.line()
         self.line(f"{WHITE}Welcome to the demo world, {BRIGHT_YELLOW}{self.name}{WHITE}.{RESET}")
         self.send(item("login", self.name))
+        demo_world_map.after_login(self)
 
     def handle(self, text):
         if self.stage == "password":
@@ -270,7 +273,7 @@ def cmd_help(conn, _):
                        ("version", "the server's version"), ("ring", "ring the bell tower"),
                        ("open", "open the door"), ("spar", "a round with the training dummy"),
                        ("sound <name>", "the server plays a sound"), ("board", "the notice board"),
-                       ("recall", "back to the square"), ("quit", "leave")]:
+                       ("recall", "back to the square"), ("quit", "leave")] + demo_world_map.HELP:
         conn.line(f"  {GREEN}{name:<12}{WHITE}{text}{RESET}")
     conn.line(f"{WHITE}Guides and maps on the web: {BRIGHT_CYAN}http://www.quorveth.net/guide{RESET}")
 
@@ -379,6 +382,13 @@ COMMANDS = {
     "qvclstatus": lambda c, _: None,
 }
 
+
+# Walking the land with its automap; "look" describes the room the player stands in.
+COMMANDS.update(demo_world_map.COMMANDS)
+COMMANDS["look"] = COMMANDS["l"] = demo_world_map.look_wrapper(cmd_look)
+# The round with the dummy is a fight: the map's header shows it while it lasts.
+COMMANDS["spar"] = demo_world_map.combat_wrapper(cmd_spar)
+COMMANDS["recall"] = demo_world_map.recall_wrapper(cmd_recall)
 
 # Lines of the client's own protocol: the answer, if any, is tagged data only.
 QUIET_COMMANDS = {"qvping", "qvclstatus"}

@@ -386,23 +386,42 @@ class Screen:
         x0, y0, x1, y1 = box
         return any(self.mask[y * self.width + x0:y * self.width + x1].strip(b"\0") for y in range(y0, y1))
 
+    def white_run(self, y, length=300):
+        """Where the first run of at least length pure white pixels starts in row y, or None."""
+        row = self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+        run = 0
+        for x in range(self.width):
+            run = run + 1 if row[x * 3:x * 3 + 3] == b"\xff\xff\xff" else 0
+            if run == length:
+                return x - length + 1
+        return None
+
+    def display_origin(self):
+        """The main display's outer frame corner (left, top). It starts below the menu bar and
+        right of the left column's panels (such as a docked map): its top line is a long white run
+        with the inner frame line under it and down its left side, around an area of another colour."""
+        for t in range(0, 200):
+            left = self.white_run(t)
+            if left is None:
+                continue
+            inner = self.pixel(left + 1, t + 2)
+            if inner == self.pixel(left + 2, t + 1) == self.pixel(left + 1, t + 3) and self.pixel(left + 2, t + 2) != inner:
+                return left, t
+        return 0, 0
+
     def display_area(self):
         """The text control of the main display, as (x0, y0, x1, y1): inside the two-pixel frame.
         Column 0 and the bottom row of the text control are never drawn on, so the inner frame
         is found where they meet its colour."""
         if self._area is None:
-            # The frame starts below the menu bar: its inner line is the first one whose colour
-            # runs along the top and down the left of an area of another colour.
-            top = next((t for t in range(0, 200)
-                        if self.pixel(1, t + 2) == self.pixel(2, t + 1) == self.pixel(1, t + 3)
-                        and self.pixel(2, t + 2) != self.pixel(1, t + 2)), 0)
-            inner = self.pixel(1, top + 2)
+            left, top = self.display_origin()
+            inner = self.pixel(left + 1, top + 2)
             bottom = next((y for y in range(top + 3, self.height - 1)
-                           if self.pixel(2, y) == inner and self.pixel(300, y) == inner), None)
+                           if self.pixel(left + 2, y) == inner and self.pixel(left + 300, y) == inner), None)
             if inner == (0, 0, 0) or bottom is None:
                 raise NoDisplay("no scrollback frame on the screen")
-            right = next(x for x in range(3, self.width) if self.pixel(x, bottom - 1) == inner)
-            self._area = (2, top + 2, right, bottom)
+            right = next(x for x in range(left + 3, self.width) if self.pixel(x, bottom - 1) == inner)
+            self._area = (left + 2, top + 2, right, bottom)
         return self._area
 
 

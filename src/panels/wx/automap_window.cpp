@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "drawing/themes.h"
 #include "drawing/wx/wx_font.h"
+#include "sound/mixer.h"
 
 namespace {
 
@@ -91,8 +92,11 @@ void vesk_automap_window::receive_map(const char *data, int length) {
 }
 
 void vesk_automap_window::walkfail(const char *payload) {
-  if (renderer->model.walkfail(payload))
-    renderer->refresh();
+  if (!renderer->model.walkfail(payload))
+    return;
+  renderer->refresh();
+  // The thump; with audio off the mixer frees it at once.
+  add_sound_source(new vesk_tone_source);
 }
 
 void vesk_automap_window::set_exit_mask(int mask) {
