@@ -289,6 +289,16 @@ class XClient:
             if ready:
                 self.events.append((time.monotonic(), self._packet()))
 
+    def get_image(self, x, y, width, height, drawable=None):
+        """The screen's pixels in a rectangle as rows of (r, g, b) tuples: far quicker than a
+        screenshot, for watching movements that last a few ticks."""
+        self._request(struct.pack("<BBHIhhHHI", 73, 2, 5, self.root if drawable is None else drawable,
+                                  x, y, width, height, 0xFFFFFFFF))
+        data = self._reply()[32:]
+        stride = len(data) // height if height else 0
+        return [[(data[r * stride + c * 4 + 2], data[r * stride + c * 4 + 1], data[r * stride + c * 4])
+                 for c in range(width)] for r in range(height)]
+
     def close(self):
         self.sock.close()
 

@@ -5,6 +5,7 @@
 #include "config/settings.h"
 #include "drawing/themes.h"
 #include "drawing/wx/wx_font.h"
+#include "panels/wx/automap_window.h"
 #include "support/config_directory.h"
 #include "text/wx/ansi_display.h"
 
@@ -70,12 +71,16 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   window->Update();
   settle(500);
 
-  // Without panels the text fills the window above the input line.
+  // The docked map (on by default) ends 2 pixels above the bottom of the left column; the text
+  // fills the rest of the window above the input line.
   wxSize client = window->GetClientSize();
   wxRect text = window->main_display->GetRect();
-  EXPECT_EQ(text.x, 0);
+  wxRect map = window->automap->GetRect();
+  EXPECT_EQ(map.x, 2);
+  EXPECT_EQ(map.y + map.height, client.GetHeight() - 2);
+  EXPECT_EQ(text.x, map.width + 4);
   EXPECT_EQ(text.y, 0);
-  EXPECT_EQ(text.width, client.GetWidth());
+  EXPECT_EQ(text.width, client.GetWidth() - map.width - 4);
   EXPECT_EQ(text.height, client.GetHeight() - vesk_config::get_input_height());
   EXPECT_GE(window->background.width(), client.GetWidth());
   EXPECT_EQ(window->background.width() % 256, 0) << "the background grows in steps of 256";
