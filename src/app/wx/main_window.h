@@ -99,6 +99,8 @@ public:
   // Layout 0 has no left column: the docked map sits in the text area's top-right corner.
   void place_embedded_automap();
   void show_automap();
+  // A character's settings arrive: the map takes their cell size, place and visibility.
+  void apply_automap_settings();
   void automap_set_size(int cell_size);
   void automap_bigger();
   void automap_smaller();

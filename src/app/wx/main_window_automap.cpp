@@ -68,6 +68,18 @@ void vesk_mw::show_automap() {
   automap->Show(on);
 }
 
+void vesk_mw::apply_automap_settings() {
+  if (!automap)
+    return;
+  int size = vesk_config::get_automap_size();
+  if (size < vesk_automap_model::min_cell_size)
+    size = vesk_automap_model::min_cell_size;
+  if ((size | 1) != automap->cell_size())
+    automap->set_cell_size(size);
+  place_automap();
+  show_automap();
+}
+
 void vesk_mw::automap_changed() {
   place_automap();
   show_automap();

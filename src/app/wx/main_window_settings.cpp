@@ -77,7 +77,11 @@ void vesk_mw::main_scrollbar_changed(int on) {
   main_display->refresh_all();
 }
 
-void vesk_mw::layout_changed(int) { relayout(); }
+void vesk_mw::layout_changed(int) {
+  // The embedded layout moves the docked map into the text area and back.
+  place_automap();
+  relayout();
+}
 
 void vesk_mw::button_theme_changed(int theme) { switch_button_theme(theme); }
 
@@ -89,6 +93,7 @@ void vesk_mw::background_theme_changed(int theme, int pattern) {
 
 void vesk_mw::configuration_selected() {
   main_display->show_scrollbar(vesk_config::get_mw_scrollbar_enable() != 0);
+  apply_automap_settings();
   relayout();
 }
 

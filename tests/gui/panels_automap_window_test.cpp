@@ -1,0 +1,90 @@
+// The automap's windows in a real main window: docked in the left column or alone in the frame
+// "Quorveth Map", hidden with the setting, and resized (with the setting kept) by the size keys.
+#include "app/wx/main_window.h"
+#include "config/settings.h"
+#include "drawing/themes.h"
+#include "drawing/wx/wx_font.h"
+#include "panels/wx/automap_window.h"
+#include "support/config_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <wx/app.h>
+
+namespace {
+
+void settle(int ms) {
+  for (int i = 0; i < ms / 10; i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+}
+
+} // namespace
+
+TEST(AutomapWindow, DocksUndocksHidesAndResizes) {
+  char pattern[] = "/tmp/quorveth-map-XXXXXX";
+  std::string dir = mkdtemp(pattern);
+  setenv("HOME", dir.c_str(), 1);
+  setenv("QUORVETH_SERVER", "127.0.0.1:1", 1); // nothing listens: the window stays offline
+  ASSERT_TRUE(vesk_client_set_up_config_directory("Quorveth"));
+  init_ssl();
+  init_themes();
+  vesk_create_program_fonts();
+  load_system_config();
+
+  vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
+  window->Show();
+  settle(300);
+  vesk_automap_window *map = window->automap;
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->GetName(), "main automap");
+  EXPECT_EQ(window->map_frame->GetTitle(), "Quorveth Map");
+
+  // Docked and shown by default, with the default cell size of 11.
+  EXPECT_EQ(map->GetParent(), window);
+  EXPECT_TRUE(map->IsShown());
+  EXPECT_FALSE(window->map_frame->IsShown());
+  EXPECT_EQ(map->GetSize(), wxSize(18 * 11 + 5, 18 * 11 + 26));
+  EXPECT_EQ(map->renderer->GetPosition(), wxPoint(1, 22));
+
+  // Undocked: alone in its frame, whose client area it fills; the text takes the left column back.
+  vesk_config::set_automap_docked(0);
+  settle(200);
+  EXPECT_EQ(map->GetParent(), window->map_frame);
+  EXPECT_TRUE(window->map_frame->IsShown());
+  EXPECT_EQ(map->GetPosition(), wxPoint(0, 0));
+  EXPECT_EQ(window->map_frame->GetClientSize(), map->GetSize());
+  EXPECT_EQ(window->main_display->GetPosition().x, 0);
+
+  // Control-] and Control-[: the map grows and shrinks by two pixels a cell, the setting follows.
+  window->automap_bigger();
+  settle(100);
+  EXPECT_EQ(vesk_config::get_automap_size(), 13);
+  EXPECT_EQ(map->GetSize(), wxSize(18 * 13 + 5, 18 * 13 + 26));
+  EXPECT_EQ(window->map_frame->GetClientSize(), map->GetSize());
+  window->automap_set_size(6);
+  window->automap_smaller();
+  EXPECT_EQ(vesk_config::get_automap_size(), 5);
+
+  // Off: the frame and the map are hidden; on and docked again, it is back in the left column.
+  vesk_config::set_automap_display(0);
+  settle(100);
+  EXPECT_FALSE(window->map_frame->IsShown());
+  EXPECT_FALSE(map->IsShown());
+  vesk_config::set_automap_docked(1);
+  vesk_config::set_automap_display(1);
+  settle(200);
+  EXPECT_EQ(map->GetParent(), window);
+  EXPECT_TRUE(map->IsShown());
+  EXPECT_FALSE(window->map_frame->IsShown());
+  EXPECT_EQ(window->main_display->GetPosition().x, map->GetSize().GetWidth() + 4);
+
+  window->Destroy();
+  settle(100);
+  std::string rm = "rm -rf " + dir;
+  EXPECT_EQ(system(rm.c_str()), 0);
+}
