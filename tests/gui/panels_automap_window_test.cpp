@@ -6,6 +6,7 @@
 #include "drawing/wx/wx_font.h"
 #include "panels/wx/automap_window.h"
 #include "support/config_directory.h"
+#include "text/wx/ansi_display.h"
 
 #include <gtest/gtest.h>
 

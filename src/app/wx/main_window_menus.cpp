@@ -26,12 +26,6 @@ private:
   vesk_mw *mw;
 };
 
-int next_map_size(int size, int step) {
-  if (step > 0)
-    return size + 2;
-  return size < 7 ? 5 : size - 2;
-}
-
 } // namespace
 
 void vesk_mw::build_menus() {
@@ -162,14 +156,13 @@ void vesk_mw::run_menu_item(const vesk_menu_item &item) {
     relayout();
     return;
   case vesk_menu_map_size:
-    vesk_config::set_automap_size(item.value);
-    relayout();
+    automap_set_size(item.value);
     return;
   case vesk_menu_map_bigger:
+    automap_bigger();
+    return;
   case vesk_menu_map_smaller:
-    vesk_config::set_automap_size(
-        next_map_size(vesk_config::get_automap_size(), item.action == vesk_menu_map_bigger ? 1 : -1));
-    relayout();
+    automap_smaller();
     return;
   case vesk_menu_web_link:
     if (const vesk_web_link *link = vesk_find_web_link(item.id)) {
