@@ -8,7 +8,11 @@
 
 bool vesk_mw::start_audio() { return ::start_audio() != 0; }
 
-void vesk_mw::stop_audio() { ::stop_audio(); }
+// Also reached when switching sound on failed: nothing runs then, and nothing needs stopping.
+void vesk_mw::stop_audio() {
+  if (vesk_audio_enabled())
+    ::stop_audio();
+}
 
 void vesk_mw::open_audio_output() {
   if (!vesk_config::GetSystemAudio() || ::start_audio())
