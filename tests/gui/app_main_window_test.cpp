@@ -1,70 +1,12 @@
 // The main window as a real window: its layout on the background, the logo and web address
 // painted on it, and a click on the address starting the browser on the game's main page.
-#include "app/wx/app.h"
 #include "app/wx/main_window.h"
-#include "config/settings.h"
-#include "drawing/themes.h"
-#include "drawing/wx/wx_font.h"
+#include "main_window_fixture.h"
 #include "panels/wx/automap_window.h"
-#include "support/config_directory.h"
-#include "text/wx/ansi_display.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <wx/app.h>
-
-namespace {
-
-void settle(int ms) {
-  for (int i = 0; i < ms / 10; i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(10);
-  }
-}
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool display_shows(vesk_ansi_display *display, const std::string &needle) {
-  vesk_fixed_text line;
-  for (int i = 0; i <= display->text.get_last_line(); i++)
-    if (display->text.line_text(i, line) && std::string(line.c_str()).find(needle) != std::string::npos)
-      return true;
-  return false;
-}
-
-} // namespace
 
 TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
-  char pattern[] = "/tmp/quorveth-mw-XXXXXX";
-  std::string dir = mkdtemp(pattern);
-  std::string record = dir + "/firefox-args.txt";
-  // A recording browser first on PATH.
-  std::string browser = dir + "/firefox";
-  {
-    std::ofstream out(browser);
-    out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << record << "'\n";
-  }
-  chmod(browser.c_str(), 0755);
-  setenv("PATH", (dir + ":" + std::getenv("PATH")).c_str(), 1);
-  setenv("HOME", dir.c_str(), 1);
-  // Nothing listens on port 1: the window comes up offline.
-  setenv("QUORVETH_SERVER", "127.0.0.1:1", 1);
-  ASSERT_TRUE(vesk_client_set_up_config_directory("Quorveth"));
-  init_ssl();
-  init_themes();
-  vesk_create_program_fonts();
-  load_system_config();
+  std::string record;
+  std::string dir = start_offline_with_recording_browser(&record);
 
   vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
   window->Show();

@@ -1,48 +1,11 @@
 // The main window's menu bar as real toolkit menus: marks that match the settings and follow
 // them, items run through menu events (font size limits, map items, colours, offline quit and
 // disconnect, clear, a web page), the hidden dialogs, and the Popups menu refilled from a list.
-#include "app/wx/main_window.h"
 #include "app/wx/confirm_dialog.h"
-#include "config/settings.h"
-#include "drawing/themes.h"
-#include "drawing/wx/wx_font.h"
-#include "app/wx/app.h"
-#include "support/config_directory.h"
-#include "text/wx/ansi_display.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <wx/app.h>
+#include "app/wx/main_window.h"
+#include "main_window_fixture.h"
 
 namespace {
-
-void settle(int ms) {
-  for (int i = 0; i < ms / 10; i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(10);
-  }
-}
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool display_shows(vesk_ansi_display *display, const std::string &needle) {
-  vesk_fixed_text line;
-  for (int i = 0; i <= display->text.get_last_line(); i++)
-    if (display->text.line_text(i, line) && std::string(line.c_str()).find(needle) != std::string::npos)
-      return true;
-  return false;
-}
 
 void choose(vesk_mw *window, int id) {
   wxCommandEvent event(wxEVT_MENU, id);
@@ -51,23 +14,8 @@ void choose(vesk_mw *window, int id) {
 }
 
 TEST(MenuBar, MarksItemsAndDialogs) {
-  char pattern[] = "/tmp/quorveth-menus-XXXXXX";
-  std::string dir = mkdtemp(pattern);
-  std::string record = dir + "/firefox-args.txt";
-  std::string browser = dir + "/firefox";
-  {
-    std::ofstream out(browser);
-    out << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << record << "'\n";
-  }
-  chmod(browser.c_str(), 0755);
-  setenv("PATH", (dir + ":" + std::getenv("PATH")).c_str(), 1);
-  setenv("HOME", dir.c_str(), 1);
-  setenv("QUORVETH_SERVER", "127.0.0.1:1", 1);
-  ASSERT_TRUE(vesk_client_set_up_config_directory("Quorveth"));
-  init_ssl();
-  init_themes();
-  vesk_create_program_fonts();
-  load_system_config();
+  std::string record;
+  std::string dir = start_offline_with_recording_browser(&record);
 
   vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
   window->Show();

@@ -51,6 +51,14 @@ protected:
     e.left_held = e.any_held = left_held;
     selector.mouse_event_handler(e);
   }
+  // A hundred numbered lines, scrolled back so that `view` is the bottom line shown.
+  void hundred_lines_at(int view) {
+    for (int i = 0; i < 100; i++)
+      text.append(("line " + std::to_string(i) + "\n").c_str());
+    text.lock();
+    while (text.get_view_position() > view)
+      text.scroll_up(2);
+  }
   void drag(int from_line, int from_offset, int to_line, int to_offset) {
     mouse(vesk_mouse_input::left_down, x_of(from_offset), y_of(from_line), true);
     mouse(vesk_mouse_input::motion, x_of(to_offset), y_of(to_line), true);
@@ -127,11 +135,7 @@ TEST_F(Selection, LinksNeedTheSetting) {
 }
 
 TEST_F(Selection, AutoscrollBelowTheWindowStepsOnTheCounterRhythm) {
-  for (int i = 0; i < 100; i++)
-    text.append(("line " + std::to_string(i) + "\n").c_str());
-  text.lock();
-  while (text.get_view_position() > 20)
-    text.scroll_up(2);
+  hundred_lines_at(20);
   mouse(vesk_mouse_input::left_down, x_of(1), y_of(19), true);
   // 3 pixels below: speed 3 * 2 * 10 / 50 = 1 line per step.
   mouse(vesk_mouse_input::motion, x_of(1), client_h + 3, true);
@@ -169,11 +173,7 @@ TEST_F(Selection, AutoscrollBelowTheWindowStepsOnTheCounterRhythm) {
 }
 
 TEST_F(Selection, AutoscrollAboveTheWindowScrollsBack) {
-  for (int i = 0; i < 100; i++)
-    text.append(("line " + std::to_string(i) + "\n").c_str());
-  text.lock();
-  while (text.get_view_position() > 50)
-    text.scroll_up(2);
+  hundred_lines_at(50);
   mouse(vesk_mouse_input::left_down, x_of(1), y_of(49), true);
   mouse(vesk_mouse_input::motion, x_of(1), -10, true);
   ASSERT_EQ(selector.autoscroll_speed, -4);
