@@ -3,6 +3,7 @@ and mouse as a player would: a Preferences item toggled from the keyboard reache
 file, the close box while playing asks before logging off, and a click on a link starts the browser."""
 
 import os
+import re
 import shutil
 import stat
 import sys
@@ -51,7 +52,7 @@ class MenusAndLinks(unittest.TestCase):
     def dialog(self, s, title):
         """The shown dialog with this title: its window id, after the pointer went over it."""
         def find():
-            rc, out = s.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+            rc, out = s.xdotool("search", "--onlyvisible", "--name", "^" + re.escape(title) + "$")
             return int(out.split()[0]) if rc == 0 and out else None
         window = wait_for(find, 20, f"the '{title}' dialog")
         rc, out = s.xdotool("getwindowgeometry", window)
@@ -106,6 +107,26 @@ class MenusAndLinks(unittest.TestCase):
                 s.wait_screen("closed", lambda shot: reader.find(shot, r"^Connection closed by server\.$"), 30,
                               "the closed connection on the screen")
                 self.assertTrue(s.alive(), "a log-off must not end the program")
+        finally:
+            server.stop()
+
+    def test_close_box_while_creating_asks_before_quitting(self):
+        server = harness.DemoServer(harness.artefact_dir("menus_newbie_server"), "server", login=True)
+        try:
+            with Session("menus_newbie", server=False, server_address=server.address) as s:
+                wait_for(lambda: server.hello_lines(), 30, "the hello line")
+                s.type_line("new")
+                wait_for(lambda: "new" in server.lines(), 20, "'new' at the server")
+                # The server's "newcreate" event arrives with its answer; the close box now asks.
+                reader = harness.shared_reader()
+                s.wait_screen("creating", lambda shot: reader.find(shot, r"^A new adventurer!"), 30,
+                              "the new character's greeting")
+                s.send_delete_window()
+                self.dialog(s, "Quit Quorveth?")
+                self.assertTrue(s.alive())
+                self.assertNotIn("quit -check", server.lines())
+                self.key(s, "alt+q")
+                self.assertEqual(s.wait_exit(30), 0)
         finally:
             server.stop()
 
