@@ -3,17 +3,15 @@
 #include "update/filesystem_updater.h"
 #include "update/http_engine.h"
 #include "support/log.h"
+// The demo web server's test fixture: started on a free port, stopped afterwards.
+#include "../tests/unit/web_server_fixture.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -60,85 +58,67 @@ void parse_figure() {
   std::printf("figure: memcpy_mb_per_s %.0f\n", mb / best_copy);
 }
 
-struct web_server {
-  pid_t pid = -1;
-  int port = 0;
-  explicit web_server(const std::string &out) {
-    std::string command = "exec /usr/bin/python3 " QUORVETH_SOURCE_DIR "/tools/demo_web_server.py --port 0 "
-                          "--lifetime 600 --big-pack --cache-dir " QUORVETH_BINARY_DIR "/demo-soundpack >" +
-                          out + " 2>&1";
-    pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
-      _exit(127);
-    }
-    for (int i = 0; i < 2400 && !port; i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::ifstream in(out);
-      std::string word;
-      while (in >> word)
-        if (word.rfind("127.0.0.1:", 0) == 0)
-          port = std::atoi(word.c_str() + 10);
-    }
-  }
-  ~web_server() {
-    if (pid > 0) {
-      kill(-pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-void fetch_figures() {
-  char pattern[] = "/tmp/quorveth-bench-XXXXXX";
-  std::string dir = mkdtemp(pattern);
-  web_server server(dir + "/server.out");
-  if (!server.port) {
-    std::printf("soundpack bench: the demo web server did not start\n");
-    return;
-  }
+// One fresh fetch of the whole pack by the updater: seconds, or -1 when it did not fetch it all.
+double updater_fetch(int port, const std::string &local) {
   filesystem_updater updater;
-  updater.port = server.port;
-  std::string local = dir + "/pack";
+  updater.port = port;
   updater.set_destination(local.c_str());
   updater.set_temporary_file((local + "/tmp/update.tmp").c_str());
   updater.load_local_manifest((local + "/update_manifest.lst").c_str());
   auto start = std::chrono::steady_clock::now();
   int result = updater.run("127.0.0.1", "/soundpack", "file_manifest_audio.txt.gz");
-  double ours = seconds_since(start);
-  int files = updater.files_updated;
+  double seconds = seconds_since(start);
+  bool whole = result == 0 && updater.files_updated >= 200;
   updater.release();
+  if (!whole)
+    std::printf("soundpack bench: updater result %d, %d files\n", result, updater.files_updated);
+  return whole ? seconds : -1;
+}
 
-  // curl fetches the same files (the manifest and every listed file) in one process.
-  std::string list = dir + "/curl.cfg";
-  {
-    std::ofstream cfg(list);
-    std::string base = "http://127.0.0.1:" + std::to_string(server.port) + "/soundpack/";
-    cfg << "url = \"" << base << "file_manifest_audio.txt.gz\"\noutput = \"" << dir << "/curl/manifest.gz\"\n";
-    std::ifstream manifest(local + "/update_manifest.lst");
-    std::string line;
-    while (std::getline(manifest, line)) {
-      if (line.empty() || line[0] == '#')
-        continue;
-      std::string name = line.substr(line.find(' ', line.find_first_not_of(' ', line.find(' ') + 1)) + 1);
-      cfg << "url = \"" << base << name << "\"\noutput = \"" << dir << "/curl/" << name << "\"\n";
+// A curl configuration that fetches the manifest and every file the local manifest lists.
+void write_curl_list(const std::string &list, int port, const std::string &local, const std::string &out) {
+  std::ofstream cfg(list);
+  std::string base = "http://127.0.0.1:" + std::to_string(port) + "/soundpack/";
+  cfg << "url = \"" << base << "file_manifest_audio.txt.gz\"\noutput = \"" << out << "/manifest.gz\"\n";
+  std::ifstream manifest(local + "/update_manifest.lst");
+  std::string line;
+  while (std::getline(manifest, line)) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    std::string name = line.substr(line.find(' ', line.find_first_not_of(' ', line.find(' ') + 1)) + 1);
+    cfg << "url = \"" << base << name << "\"\noutput = \"" << out << "/" << name << "\"\n";
+  }
+}
+
+void fetch_figures() {
+  scratch_dir scratch;
+  const std::string &dir = scratch.path;
+  demo_web_server server("--big-pack");
+  if (!server.port) {
+    std::printf("soundpack bench: the demo web server did not start\n");
+    return;
+  }
+  // Best of three rounds each, taken in turns, so that a busy moment of the machine counts less.
+  double ours = 1e9, theirs = 1e9;
+  for (int round = 0; round < 3; round++) {
+    std::string local = dir + "/pack" + std::to_string(round), out = dir + "/curl" + std::to_string(round);
+    double s = updater_fetch(server.port, local);
+    if (s < 0)
+      return;
+    ours = std::min(ours, s);
+    std::string list = dir + "/curl.cfg";
+    write_curl_list(list, server.port, local, out);
+    auto start = std::chrono::steady_clock::now();
+    int curl = std::system(("curl -s --create-dirs -K " + list).c_str());
+    if (curl != 0) {
+      std::printf("soundpack bench: curl status %d\n", curl);
+      return;
     }
+    theirs = std::min(theirs, seconds_since(start));
   }
-  start = std::chrono::steady_clock::now();
-  int curl = std::system(("curl -s --create-dirs -K " + list).c_str());
-  double theirs = seconds_since(start);
-
-  if (result != 0 || files < 200 || curl != 0) {
-    std::printf("soundpack bench: updater result %d, %d files, curl status %d\n", result, files, curl);
-  } else {
-    std::printf("figure: soundpack_fetch_s %.2f\n", ours);
-    std::printf("figure: curl_fetch_s %.2f\n", theirs);
-    std::printf("figure: soundpack_fetch_vs_curl %.2f\n", ours / theirs);
-  }
-  std::string rm = "rm -rf " + dir;
-  if (std::system(rm.c_str()) != 0) {
-  }
+  std::printf("figure: soundpack_fetch_s %.2f\n", ours);
+  std::printf("figure: curl_fetch_s %.2f\n", theirs);
+  std::printf("figure: soundpack_fetch_vs_curl %.2f\n", ours / theirs);
 }
 
 } // namespace

@@ -104,6 +104,8 @@ void copy_name(char *dest, const char *name) {
 
 } // namespace
 
+bool vesk_resolve_ipv4(const char *host, in_addr *address) { return resolve_ipv4(host, address); }
+
 int init_ssl() {
   std::lock_guard<std::mutex> lock(ssl_context_mutex);
   if (ssl_context)

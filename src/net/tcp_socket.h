@@ -11,6 +11,9 @@ struct ssl_st;
 // Creates the process's one TLS context; call once at start-up. 1 on success, 0 on failure.
 int init_ssl();
 
+// A dotted IPv4 address as it is, else the first IPv4 address the resolver gives for the name.
+bool vesk_resolve_ipv4(const char *host, in_addr *address);
+
 // Writes on a connection whose peer has gone can raise SIGPIPE inside the TLS library; the
 // process is expected to ignore that signal (start-up does).
 class vesk_tcp_socket {

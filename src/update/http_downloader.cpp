@@ -7,7 +7,6 @@
 
 #include <arpa/inet.h>
 #include <cstring>
-#include <netdb.h>
 
 namespace {
 
@@ -67,17 +66,10 @@ int vesk_http_downloader::set_connection(const char *host, int port_number, int 
     std::snprintf(address, sizeof address, "%s", host);
     return 1;
   }
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo *found = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+  in_addr resolved;
+  if (!vesk_resolve_ipv4(host, &resolved) || !inet_ntop(AF_INET, &resolved, address, sizeof address))
     return 0;
-  const sockaddr_in *in = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
-  bool ok = inet_ntop(AF_INET, &in->sin_addr, address, sizeof address) != nullptr;
-  freeaddrinfo(found);
-  return ok ? 1 : 0;
+  return 1;
 }
 
 int vesk_http_downloader::download(const char *host, const char *path, const char *destination_file) {

@@ -49,9 +49,10 @@ bool parse_count(const char *word, int64_t *value) {
   return true;
 }
 
-void warn_with_line(const char *text, const char *line, int category) {
+void warn_with_line(const char *text, const char *line, int category, const char *after = "") {
   vesk_fixed_text message(text);
   message.append(line);
+  message.append(after);
   log_message(message.c_str(), category, facility);
 }
 
@@ -114,11 +115,9 @@ int vesk_http_data_processor_oline::take_outgoing_data(char *buffer, int capacit
 
 int vesk_http_data_processor_oline::try_extract_http_version_number(const char *word) {
   if (strncasecmp(word, "HTTP/", 5) != 0) {
-    vesk_fixed_text message(
-        "Warning in vesk_http_data_processor_oline::try_extract_http_version_number(), got bad http version '");
-    message.append(word);
-    message.append("'.");
-    log_message(message.c_str(), VESK_LOG_WARN, facility);
+    warn_with_line(
+        "Warning in vesk_http_data_processor_oline::try_extract_http_version_number(), got bad http version '", word,
+        VESK_LOG_WARN, "'.");
     return 20;
   }
   const char *number = word + 5;
@@ -162,11 +161,8 @@ int vesk_http_data_processor_oline::header_line_parse(const char *text) {
     version_code = try_extract_http_version_number(version_text);
     int64_t status = 0;
     if (!next_word(&p, word, sizeof word) || !parse_count(word, &status) || status <= 0) {
-      vesk_fixed_text message(
-          "Warning in vesk_http_data_processor_oline::header_line_parse(), failed to parse response line '");
-      message.append(text);
-      message.append("'.");
-      log_message(message.c_str(), VESK_LOG_WARN, facility);
+      warn_with_line("Warning in vesk_http_data_processor_oline::header_line_parse(), failed to parse response line '",
+                     text, VESK_LOG_WARN, "'.");
       return 1;
     }
     status_code = (int)status;

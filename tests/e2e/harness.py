@@ -333,6 +333,38 @@ class Pinger:
         self.x.close()
 
 
+class PingLoop:
+    """Pings the window every interval on a thread of its own while the with-block runs; pings holds
+    (sent, round trip or None) pairs."""
+
+    def __init__(self, session, interval=0.02):
+        self.pinger = Pinger(session.xvfb.number, session.window)
+        self.interval = interval
+        self.pings = []
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self._loop, daemon=True)
+
+    def _loop(self):
+        while not self.stop.is_set():
+            sent = time.monotonic()
+            self.pings.append((sent, self.pinger.round_trip(30)))
+            time.sleep(self.interval)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join(60)
+        self.pinger.close()
+        return False
+
+    def between(self, start, end):
+        """Round trips of the pings sent from start to end (None for one never answered)."""
+        return [rt for sent, rt in self.pings if start <= sent < end]
+
+
 # --------------------------------------------------------------------------------------------------
 def shades(colour):
     """Every pixel a glyph of this colour can leave on black: colour x coverage / 256."""

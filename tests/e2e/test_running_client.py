@@ -5,7 +5,6 @@ process ends."""
 import os
 import re
 import sys
-import threading
 import time
 import unittest
 
@@ -131,30 +130,15 @@ class RunningClient(unittest.TestCase):
     def test_burst_of_8_mb_is_shown_while_the_window_stays_responsive(self):
         with self.session(server_args=["--burst-mb", "8"]) as s:
             # The toolkit answers _NET_WM_PING from its event loop: a stuck tick delays the answer.
-            pinger = harness.Pinger(s.xvfb.number, s.window)
-            pings, stop = [], threading.Event()
-
-            def ping_loop():
-                while not stop.is_set():
-                    sent = time.monotonic()
-                    pings.append((sent, pinger.round_trip(30)))
-                    time.sleep(0.02)
-
-            thread = threading.Thread(target=ping_loop, daemon=True)
-            thread.start()
-            try:
+            with harness.PingLoop(s) as loop:
                 cpu0 = s.cpu_seconds()
                 # Offline the line would be dropped; the server reads it only after the burst.
                 wait_for(lambda: "socket connect ok" in s.log(), 30, "the connection")
                 s.type_line("say typed during the burst")
                 shot, k, m = self.wait_line(s, "burst_done", r"(?:^|-)Burst done: (\d+) lines\.$", 120)
                 shown = time.monotonic()
-            finally:
-                stop.set()
-                thread.join(60)
-                pinger.close()
             cpu = s.cpu_seconds() - cpu0
-            during = [rt for sent, rt in pings if sent < shown]
+            during = loop.between(0, shown)
             note(f"8 MB burst shown {shown - s.window_shown:.2f} s after the window, client CPU {cpu:.2f} s, "
                  f"{len(during)} pings, slowest {max(rt or 99 for rt in during):.3f} s")
             self.assertGreaterEqual(len(during), 3)

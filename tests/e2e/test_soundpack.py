@@ -4,7 +4,6 @@ arrive, and quits at once in the middle of a download."""
 
 import os
 import sys
-import threading
 import time
 import unittest
 
@@ -62,18 +61,7 @@ class Soundpack(unittest.TestCase):
                               ["--big-pack", "--misbehave", "slow", "--misbehave-path", "bulk/", "--pace", "0.005"])
         with Session("soundpack_responsive", client_env={"QUORVETH_WEB_SERVER": web.address}) as s:
             manifest = os.path.join(s.home, ".Quorveth", "soundpack", "update_manifest.lst")
-            pinger = harness.Pinger(s.xvfb.number, s.window)
-            pings, stop = [], threading.Event()
-
-            def ping_loop():
-                while not stop.is_set():
-                    sent = time.monotonic()
-                    pings.append((sent, pinger.round_trip(30)))
-                    time.sleep(0.05)
-
-            thread = threading.Thread(target=ping_loop, daemon=True)
-            thread.start()
-            try:
+            with harness.PingLoop(s, interval=0.05) as loop:
                 wait_for(lambda: any(r.startswith("/soundpack/bulk/") for r in web.requests()), 60,
                          "the first file of the big pack")
                 started = time.monotonic()
@@ -83,11 +71,7 @@ class Soundpack(unittest.TestCase):
                 typed = time.monotonic()
                 wait_for(lambda: "Soundpack update success" in s.log(), 300, "the end of the 20 MB download")
                 done = time.monotonic()
-            finally:
-                stop.set()
-                thread.join(60)
-                pinger.close()
-            during = [rt for sent, rt in pings if started <= sent < done]
+            during = loop.between(started, done)
             bulk = [n for n in manifest_names(manifest) if n.startswith("bulk/")]
             note(f"20 MB pack in {done - started:.1f} s, {len(during)} pings, "
                  f"slowest {max(rt or 99 for rt in during):.3f} s")
