@@ -73,8 +73,20 @@ class AudioSink:
         os.rmdir(self.folder)
 
 
+def soft_clip(a):
+    """The mixer's knee for one channel's sum (Python's >> also rounds toward minus infinity)."""
+    for low, high, shift, offset in ((16384, 32767, 2, 0x3000), (32768, 65535, 3, 0x4000),
+                                     (65536, 131071, 4, 0x5000), (131072, 262143, 5, 0x6000)):
+        if low <= a <= high:
+            return (a >> shift) + offset
+        if -high <= a <= -low:
+            return (a >> shift) - (0x5FFF if shift == 5 else offset)
+    return max(-32767, min(32767, a))
+
+
 def stereo_frames(samples, channels):
-    """The mixer's output for a mono or stereo 16-bit sample list played alone (below the knee)."""
+    """The mixer's output for a mono or stereo 16-bit sample list played alone."""
+    samples = [soft_clip(s) for s in samples]
     if channels == 1:
         return b"".join(struct.pack("<hh", s, s) for s in samples)
     return struct.pack("<%dh" % len(samples), *samples)

@@ -85,6 +85,24 @@ class Sound(unittest.TestCase):
         self.assertNotIn("unable to open audio path", log)
         self.assertIn("Requested output latency", log)
 
+    def test_the_demo_world_plays_the_pack_it_downloaded(self):
+        web = harness.DemoWebServer(harness.artefact_dir("sound_downloaded_pack_web"), "web")
+        self.addCleanup(web.stop)
+        sink = AudioSink()
+        try:
+            env = dict(sink.env(), QUORVETH_WEB_SERVER=web.address)
+            with Session("sound_downloaded_pack", home=self.home, client_env=env) as s:
+                wait_for(lambda: "Soundpack update success, sleeping six hours." in s.log(), 90, "the sound pack")
+                for word, name, channels in (("ring", "bell", 2), ("open", "door", 1)):
+                    path = os.path.join(self.pack, "demo", name + ".ogg")
+                    frames = stereo_frames(apply_fades(decoded(path), channels), channels)
+                    s.type_line(word)
+                    wait_for(lambda: sink.contains(frames), 30, f"the {name} in the audio output")
+                s.type_line("//quit")
+                self.assertEqual(s.wait_exit(30), 0)
+        finally:
+            sink.close()
+
     def test_without_a_device_the_client_plays_silently_and_says_so_once(self):
         make_ogg(os.path.join(self.pack, "demo", "door.ogg"), 1, 0.2, ["sine", "330"])
         env = {"ALSA_CONFIG_PATH": ""}
