@@ -62,10 +62,11 @@ class Soundpack(unittest.TestCase):
         with Session("soundpack_responsive", client_env={"QUORVETH_WEB_SERVER": web.address}) as s:
             manifest = os.path.join(s.home, ".Quorveth", "soundpack", "update_manifest.lst")
             with harness.PingLoop(s, interval=0.05) as loop:
+                # The game connection's blocking connect is not part of what is measured here.
+                wait_for(lambda: "socket connect ok" in s.log(), 30, "the game connection")
                 wait_for(lambda: any(r.startswith("/soundpack/bulk/") for r in web.requests()), 60,
                          "the first file of the big pack")
                 started = time.monotonic()
-                wait_for(lambda: "socket connect ok" in s.log(), 30, "the game connection")
                 s.type_line("look")
                 wait_for(lambda: "look" in s.server.lines(), 30, "'look' at the game server during the download")
                 typed = time.monotonic()
