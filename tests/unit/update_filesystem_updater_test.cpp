@@ -140,6 +140,32 @@ TEST(FilesystemUpdater, ExcludedFilesAreSkippedAndFailedFilesResumeNextRun) {
   EXPECT_EQ(server.count_requests("/soundpack/a.ogg"), 0);
 }
 
+TEST(FilesystemUpdater, LocalManifestSyntaxErrorRefetchesOnlyTheEntriesAfterIt) {
+  scoped_debug_log log;
+  site s;
+  std::string text;
+  for (const char *name : {"a.ogg", "b.ogg", "c.ogg"}) {
+    s.put(name, name);
+    text += line(H1, 5, name);
+  }
+  s.publish(text);
+  demo_web_server server("--root " + s.remote);
+  ASSERT_EQ(update(s, server.port).updated, 3);
+  // The manifest lists the files newest first (c, b, a): spoil the middle line.
+  std::string manifest = read_file(s.local + "/update_manifest.lst");
+  size_t at = manifest.find(line(H1, 5, "b.ogg"));
+  ASSERT_NE(at, std::string::npos) << manifest;
+  manifest.replace(at, 10, "not a hash");
+  write_file(s.local + "/update_manifest.lst", manifest);
+  outcome o = update(s, server.port);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.updated, 2) << o.messages;
+  EXPECT_EQ(server.count_requests("/soundpack/c.ogg"), 1);
+  EXPECT_EQ(server.count_requests("/soundpack/b.ogg"), 2);
+  EXPECT_EQ(server.count_requests("/soundpack/a.ogg"), 2);
+  EXPECT_TRUE(log.contains("Syntax error in file manifest - bad or missing hash field for line:"));
+}
+
 TEST(FilesystemUpdater, HostileNamesAreRefusedAndNothingLeavesThePack) {
   scoped_debug_log log;
   site s;
