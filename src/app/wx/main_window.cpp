@@ -62,6 +62,7 @@ void vesk_mw::delayed_initialization() {
   input_window = new vesk_line_edit(this, wxID_ANY, "main input window");
   main_display = new vesk_ansi_display(this, wxID_ANY);
   output_display = main_display;
+  create_button_panels();
   build_menus();
   create_automap();
 
@@ -75,7 +76,10 @@ void vesk_mw::delayed_initialization() {
 
   Bind(wxEVT_TIMER, &vesk_mw::OnTimer, this, timer_tick);
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { ping_step(); }, timer_ping);
-  Bind(wxEVT_TIMER, [](wxTimerEvent &) { vesk_config::save_system_config_file(); }, timer_save);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
+    save_popup_geometry();
+    vesk_config::save_system_config_file();
+  }, timer_save);
   Bind(wxEVT_CLOSE_WINDOW, &vesk_mw::on_close, this);
   Bind(wxEVT_SIZE, &vesk_mw::OnResize, this);
   Bind(wxEVT_PAINT, &vesk_mw::repaint_handler, this);
@@ -109,9 +113,8 @@ void vesk_mw::layout_windows() {
   in.settings = layout_settings;
   // Room is kept only for panels that exist; each panel's work switches its own part on here.
   vesk_layout_settings &p = in.settings;
-  p.direction_button_enable = p.hint_button_enable = p.fkey_button_display = p.popup_display = 0;
   p.status_bar = p.hpbar_enable = p.exp_display = p.enemy_hpbar_enable = 0;
-  p.group_status_display = p.channel_window_enable = 0;
+  p.group_status_display = 0;
   in.automap_width = automap->window_width();
   in.automap_height = automap->window_height();
   vesk_layout out = vesk_compute_layout(in);
@@ -127,6 +130,7 @@ void vesk_mw::layout_windows() {
     map_frame->SetClientSize(out.map_frame.rect.width, out.map_frame.rect.height);
   else if (!out.automap.placed)
     place_embedded_automap();
+  place_button_panels(out);
   main_display->text.follow_if_not();
 }
 
@@ -252,6 +256,7 @@ public:
 
 void vesk_mw::shutdown_now() {
   release_audio();
+  close_popups();
   vesk_config::save_system_config_file();
   tick_timer.Stop();
   ping_timer.Stop();
@@ -317,6 +322,7 @@ void vesk_mw::handle_disconnect(const char *reason) {
   end_all_diversions();
   input_window->select_history(0);
   connection_state = offline;
+  button_panels_connection_ended();
   SetTitle("Quorveth");
   show_automap();
   vesk_ansi_display *d = main_display;
@@ -428,8 +434,8 @@ void vesk_mw::show_text_output(const char *text, int length) {
     output_display->process_text_data(text, length);
     return;
   }
-  channel_display_text(text, length);
-  if (!vesk_config::get_channel_window_enable() || vesk_config::get_channel_window_dupe())
+  bool taken = channel_display_text(text, length);
+  if (!taken || !vesk_config::get_channel_window_enable() || vesk_config::get_channel_window_dupe())
     main_display->process_text_data(text, length);
 }
 
@@ -438,6 +444,7 @@ void vesk_mw::on_chunk_begin() { main_display->interpreter.text_received = false
 void vesk_mw::on_chunk_end() {
   if (main_display->interpreter.text_received)
     main_display->refresh_all();
+  channel_window_refresh();
 }
 
 void vesk_mw::on_bell() { wxBell(); }

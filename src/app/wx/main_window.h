@@ -22,6 +22,12 @@ class vesk_confirm_dialog;
 class vesk_automap_window;
 struct vesk_dirs_payload;
 class vesk_line_edit;
+class vesk_fkey_manager;
+class vesk_hint_buttons;
+class vesk_direction_buttons;
+class vesk_channel_window;
+class vesk_popup_manager;
+class vesk_text_buffer;
 
 enum { offline = 0, creating = 1, playing = 2, logging_off = 3 };
 
@@ -89,7 +95,8 @@ public:
   void channel_clear_all();
   void channel_divert_start(const char *channel);
   void channel_divert_end();
-  void channel_display_text(const char *text, int length);
+  // False when no channel took the text (the main display must).
+  bool channel_display_text(const char *text, int length);
   void status_bar_ping_sample(int milliseconds);
   void output_colorflash(const char *text);
 
@@ -107,6 +114,25 @@ public:
   void automap_changed() override;
   void tag_dirs(const char *data);
   void direction_buttons_dirs(const vesk_dirs_payload &dirs);
+  // The button bars, the channel window and the popups (main_window_buttons.cpp).
+  void create_button_panels();
+  void place_button_panels(const vesk_layout &layout);
+  void button_panels_login();
+  void button_panels_connection_ended();
+  void button_panels_tag(int handler, const char *name, int number, const char *data);
+  void tag_config(const char *data);
+  void channel_window_refresh();
+  vesk_text_buffer *channel_current_text();
+  void toggle_popup_number(int n);
+  void save_popup_geometry();
+  void close_popups();
+  void button_panels_theme_changed();
+  void button_panels_font_changed();
+  vesk_fkey_manager *fkey_buttons = nullptr;
+  vesk_hint_buttons *hint_buttons = nullptr;
+  vesk_direction_buttons *direction_buttons = nullptr;
+  vesk_channel_window *channel_window = nullptr;
+  vesk_popup_manager *popup_manager = nullptr;
 
   int input_secret = 0;
   int last_ping_ms = -1;

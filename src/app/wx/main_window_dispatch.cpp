@@ -84,6 +84,15 @@ void vesk_mw::process_tagged_data(const char *name, const char *data, int length
   case vesk_tag_ncombat:
     automap->set_combat(0);
     return;
+  case vesk_tag_config:
+    tag_config(data);
+    return;
+  case vesk_tag_bclear:
+  case vesk_tag_window_create:
+  case vesk_tag_fkey_button:
+  case vesk_tag_hint_button:
+    button_panels_tag(match.handler, name, match.number, data);
+    return;
   default:
     // Tags whose owners are not part of the window yet take the warning below.
     break;
@@ -103,6 +112,7 @@ void vesk_mw::tag_login(const char *data) {
   input_window->select_history(2);
   show_automap();
   input_secret_mode(false);
+  button_panels_login();
   layout_windows();
   Refresh(false);
   settings_changed = 1;
@@ -184,18 +194,7 @@ void vesk_mw::end_all_diversions() {
 
 // ---- the panels these tags feed ----
 
-vesk_ansi_display *vesk_mw::find_popup_display(const char *) { return nullptr; }
-
-void vesk_mw::channel_clear_all() {}
-
-void vesk_mw::channel_divert_start(const char *) {}
-
-void vesk_mw::channel_divert_end() {}
-
-void vesk_mw::channel_display_text(const char *, int) {}
-
 void vesk_mw::status_bar_ping_sample(int milliseconds) { last_ping_ms = milliseconds; }
 
 void vesk_mw::output_colorflash(const char *) {}
 
-void vesk_mw::direction_buttons_dirs(const vesk_dirs_payload &) {}

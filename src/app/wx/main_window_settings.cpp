@@ -83,7 +83,10 @@ void vesk_mw::layout_changed(int) {
   relayout();
 }
 
-void vesk_mw::button_theme_changed(int theme) { switch_button_theme(theme); }
+void vesk_mw::button_theme_changed(int theme) {
+  switch_button_theme(theme);
+  button_panels_theme_changed();
+}
 
 void vesk_mw::background_theme_changed(int theme, int pattern) {
   switch_background_theme(theme);
@@ -102,6 +105,7 @@ void vesk_mw::fonts_to_panels() {
     return;
   main_display->set_font(vesk_main_text_font, vesk_config::get_compact_mode() != 0);
   input_window->set_font(vesk_main_text_font->toolkit_font());
+  button_panels_font_changed();
   relayout();
 }
 

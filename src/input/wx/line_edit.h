@@ -105,6 +105,8 @@ public:
   void reset_output_state() override { mw->reset_output_state(); }
   void show_local_text(const char *text) override { mw->show_local_text(text); }
   vesk_text_buffer *main_display_text() override { return mw->main_display ? &mw->main_display->text : nullptr; }
+  vesk_text_buffer *channel_display_text() override { return mw->channel_current_text(); }
+  void toggle_popup_button(int n) override { mw->toggle_popup_number(n); }
   int host_connection_state() override { return mw->connection_state; }
   void relayout() override { mw->relayout(); }
   void automap_bigger() override { mw->automap_bigger(); }
