@@ -22,6 +22,7 @@ import threading
 import time
 
 import demo_world_map
+import demo_world_panels
 
 ESC = "\x1b["
 
@@ -216,6 +217,7 @@ class Connection:
         self.line(f"{WHITE}Welcome to the demo world, {BRIGHT_YELLOW}{self.name}{WHITE}.{RESET}")
         self.send(item("login", self.name))
         demo_world_map.after_login(self)
+        demo_world_panels.after_login(self)
 
     def handle(self, text):
         if self.stage == "password":
@@ -230,6 +232,8 @@ class Connection:
             self.send("\r\n")
         if handler:
             handler(self, rest)
+            if self.stage == "playing" and self.open:
+                demo_world_panels.after_command(self)
         elif self.stage == "name":
             self.take_name(text)
         elif verb:
@@ -273,7 +277,7 @@ def cmd_help(conn, _):
                        ("version", "the server's version"), ("ring", "ring the bell tower"),
                        ("open", "open the door"), ("spar", "a round with the training dummy"),
                        ("sound <name>", "the server plays a sound"), ("board", "the notice board"),
-                       ("recall", "back to the square"), ("quit", "leave")] + demo_world_map.HELP:
+                       ("recall", "back to the square"), ("quit", "leave")] + demo_world_map.HELP + demo_world_panels.HELP:
         conn.line(f"  {GREEN}{name:<12}{WHITE}{text}{RESET}")
     conn.line(f"{WHITE}Guides and maps on the web: {BRIGHT_CYAN}http://www.quorveth.net/guide{RESET}")
 
@@ -389,9 +393,15 @@ COMMANDS["look"] = COMMANDS["l"] = demo_world_map.look_wrapper(cmd_look)
 # The round with the dummy is a fight: the map's header shows it while it lasts.
 COMMANDS["spar"] = demo_world_map.combat_wrapper(cmd_spar)
 COMMANDS["recall"] = demo_world_map.recall_wrapper(cmd_recall)
+# Channels, popups, function keys and the room's hint buttons.
+for _word, _handler in demo_world_panels.COMMANDS.items():
+    COMMANDS.setdefault(_word, _handler)
+for _short, _long in demo_world_panels.DIAGONALS.items():
+    COMMANDS.setdefault(_short, lambda c, rest, _long=_long: COMMANDS.get(_long, lambda c2, r2: c2.line(
+        f"{WHITE}You cannot go {_long} from here.{RESET}"))(c, rest))
 
 # Lines of the client's own protocol: the answer, if any, is tagged data only.
-QUIET_COMMANDS = {"qvping", "qvclstatus"}
+QUIET_COMMANDS = {"qvping", "qvclstatus"} | demo_world_panels.QUIET
 
 
 class Server:
@@ -401,6 +411,7 @@ class Server:
         self.transcript_lock = threading.Lock()
         self.greeted = set()
         self.count = 0
+        self.commands = COMMANDS
 
     def record(self, text):
         if self.transcript:
@@ -452,6 +463,10 @@ def main():
     parser.add_argument("--burst-mb", type=float, default=0, help="send this many megabytes after the welcome")
     parser.add_argument("--split-item", action="store_true", help="send an item split across reads after the welcome")
     parser.add_argument("--no-login", action="store_true", help="no name and password: play at once, no login tag")
+    parser.add_argument("--chatter", type=float, default=15,
+                        help="mean seconds between companions' lines on the channels after log-in (0: none)")
+    parser.add_argument("--no-panel-config", action="store_true",
+                        help="no panel config commands at log-in (the panels stay as the player set them)")
     parser.add_argument("--lifetime", type=float, default=0, help="exit after this many seconds (0: run until stopped)")
     options = parser.parse_args()
     try:

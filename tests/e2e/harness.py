@@ -135,7 +135,11 @@ class Xvfb:
 class DemoServer:
     """The demo game server on a free port, recording what the client sends."""
 
-    def __init__(self, folder, name="server", args=(), lifetime=600, login=False):
+    def __init__(self, folder, name="server", args=(), lifetime=600, login=False, lively=False):
+        # Unless a test asks for a lively world, no chatter arrives at random moments and the
+        # player's panels stay as the settings have them.
+        if not lively:
+            args = ["--chatter", "0", "--no-panel-config"] + list(args)
         self.transcript_path = os.path.join(folder, f"{name}_transcript.txt")
         cert_dir = os.path.join(ARTEFACTS, "certs")  # shared: making a key costs a second
         self.err = open(os.path.join(folder, f"{name}_stderr.txt"), "wb")

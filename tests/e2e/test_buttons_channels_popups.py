@@ -1,0 +1,134 @@
+"""End-to-end tests of the button bars, the channel window and the popups against the demo world:
+clicks on hint, direction and function-key buttons reach the server, channel text lands in the
+channel window and not in the main display, and Control-1 opens and closes a popup window."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import Session, wait_for  # noqa: E402
+
+# The embedded layout keeps the left column empty, so the bars sit at known places.
+CHARACTER = """<?xml version="1.0" encoding="ISO-8859-1"?>
+<single_config>
+<name>Tester</name>
+<current_layout>0</current_layout>
+<direction_button_enable>1</direction_button_enable>
+<hint_button_enable>1</hint_button_enable>
+<fkey_button_display>1</fkey_button_display>
+<popup_display>1</popup_display>
+<channel_window_enable>1</channel_window_enable>
+<channel_window_dupe>0</channel_window_dupe>
+<local_echo>1</local_echo>
+</single_config>
+"""
+
+
+def write_character(home):
+    folder = os.path.join(home, ".Quorveth", "char_configs")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "Tester.cfg"), "w", encoding="latin-1") as f:
+        f.write(CHARACTER)
+
+
+def changed_rows(a, b, x0, x1):
+    """Rows where the two screenshots differ between columns x0 and x1."""
+    rows = []
+    for y in range(a.height):
+        i, j = (y * a.width + x0) * 3, (y * a.width + x1) * 3
+        if a.rgb[i:j] != b.rgb[i:j]:
+            rows.append(y)
+    return rows
+
+
+class ButtonsChannelsPopups(unittest.TestCase):
+    def test_buttons_channels_and_popups_in_the_demo_world(self):
+        folder = harness.artefact_dir("buttons_server")
+        server = harness.DemoServer(folder, "server", args=["--chatter", "0"], login=True, lively=True)
+        home = harness.tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+        write_character(home)
+        try:
+            with Session("buttons_channels_popups", server=False, server_address=server.address, home=home) as s:
+                wait_for(lambda: server.hello_lines(), 30, "the hello line")
+                s.type_line("tester")
+                wait_for(lambda: "tester" in server.lines(), 20, "the name at the server")
+                s.type_line("secret")
+                wait_for(lambda: s.window_name() == "Quorveth - Player Tester", 30, "the log-in")
+                _, _, width, height = s.geometry()
+                right = width - 97 - 2
+
+                def click(x, y, line):
+                    before = len(server.lines())
+                    s.xdotool("mousemove", "--window", s.window, x, y, "click", 1)
+                    wait_for(lambda: line in server.lines()[before:], 30, f"'{line}' at the server")
+
+                # Hint button 1 ("Look") is the first enabled one: 16 pixels below the directions.
+                wait_for(lambda: any(l.startswith("qvclstatus") for l in server.lines()), 30, "the status line")
+                s.screenshot("logged_in")
+                click(right + 48, 134 + 16 + 13, "look")
+                # Direction "N" and "Out".
+                click(right + 33 + 15, 33 + 2 + 15, "north")
+                click(right + 33 + 15, 66 + 2 + 15, "out")
+                # Function key 1 sends "f01" without echo; the bottom bar starts at the left edge.
+                click(3 + 20, height - 46 + 3 + 20, "f01")
+
+                # F5 has a companion speak on "gossip": the channel window takes the line, the main
+                # display does not move.
+                s.xdotool("mousemove", "--window", s.window, width // 2, height // 2)
+                # The answer to "f01" must have been drawn: two shots alike.
+                last = []
+
+                def settled(shot):
+                    same = bool(last) and not changed_rows(last[-1], shot, 0, right - 4)
+                    last.append(shot)
+                    return same
+                s.wait_screen("before_gossip", settled, 30, "a still screen")
+                quiet = last[-1]
+                before = len(server.lines())
+                s.xdotool("mousemove", "--window", s.window, 3 + 44 * 4 + 20, height - 46 + 3 + 20, "click", 1)
+                wait_for(lambda: "f05" in server.lines()[before:], 30, "'f05' at the server")
+                s.xdotool("mousemove", "--window", s.window, width // 2, height // 2)
+
+                def channel_changed(shot):
+                    rows = changed_rows(quiet, shot, 0, right - 4)
+                    return rows and rows[0] < height // 4 and rows
+                shot, rows = s.wait_screen("gossip", channel_changed, 30, "channel text in the channel window")
+                self.assertFalse([y for y in rows if height * 2 // 5 <= y < height - 130],
+                                 "the main display changed for channel text")
+                # The tab strip shows a red unread label for "gossip" ("(all)" is selected).
+                self.assertGreater(shot.count((255, 0, 0), (0, 0, right - 4, 30), tolerance=40), 0)
+
+                # Control-1: the newest popup with a button ("score") opens as its own window.
+                before = len(server.lines())
+                s.xdotool("mousemove", "--window", s.window, *s.input_point)
+                s.xdotool("key", "ctrl+1")
+                wait_for(lambda: server.lines()[before:before + 2] == ["qvclwindow open score", "score"], 30,
+                         "the popup's open line and command")
+
+                def popup_window():
+                    rc, out = s.xdotool("search", "--onlyvisible", "--name", "^Your Score$")
+                    return int(out.split()[0]) if rc == 0 and out else None
+                popup = wait_for(popup_window, 30, "the popup window")
+                rc, out = s.xdotool("getwindowgeometry", popup)
+                pos = harness.re.search(r"Position: (-?\d+),(-?\d+)", out)
+                size = harness.re.search(r"Geometry: (\d+)x(\d+)", out)
+                px, py = int(pos.group(1)), int(pos.group(2))
+                pw, ph = int(size.group(1)), int(size.group(2))
+                self.assertEqual((px, py), (48, 48))
+                box = (px + 2, py + 2, px + pw - 20, py + ph - 2)
+                s.wait_screen("popup_text", lambda sh: sh.has_ink(box), 30, "the score in the popup")
+
+                before = len(server.lines())
+                s.xdotool("mousemove", "--window", s.window, *s.input_point)
+                s.xdotool("key", "ctrl+1")
+                wait_for(lambda: "qvclwindow close score" in server.lines()[before:], 30, "the close line")
+                wait_for(lambda: popup_window() is None, 30, "the popup hidden")
+        finally:
+            server.stop()
+            harness.shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
