@@ -43,7 +43,78 @@ def changed_rows(a, b, x0, x1):
     return rows
 
 
+def log_in(s, server):
+    wait_for(lambda: server.hello_lines(), 30, "the hello line")
+    s.type_line("tester")
+    wait_for(lambda: "tester" in server.lines(), 20, "the name at the server")
+    s.type_line("secret")
+    wait_for(lambda: s.window_name() == "Quorveth - Player Tester", 30, "the log-in")
+    wait_for(lambda: any(l.startswith("qvclstatus") for l in server.lines()), 30, "the status line")
+
+
+def find_window(s, title):
+    rc, out = s.xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+    return int(out.split()[0]) if rc == 0 and out else None
+
+
+def window_position(s, window):
+    out = s.xdotool("getwindowgeometry", window)[1]
+    pos = harness.re.search(r"Position: (-?\d+),(-?\d+)", out)
+    return int(pos.group(1)), int(pos.group(2))
+
+
+def toggle_first_popup(s, server, line):
+    before = len(server.lines())
+    s.xdotool("mousemove", "--window", s.window, *s.input_point)
+    s.xdotool("key", "ctrl+1")
+    wait_for(lambda: line in server.lines()[before:], 30, f"'{line}' at the server")
+
+
 class ButtonsChannelsPopups(unittest.TestCase):
+    def test_popup_close_box_saved_place_and_the_connection_end(self):
+        folder = harness.artefact_dir("popups_server")
+        server = harness.DemoServer(folder, "server", args=["--chatter", "0"], login=True, lively=True)
+        home = harness.tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+        write_character(home)
+        try:
+            with Session("popups_saved_place", server=False, server_address=server.address, home=home) as s:
+                log_in(s, server)
+                toggle_first_popup(s, server, "qvclwindow open score")
+                popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup window")
+                # The close box closes it as the button would.
+                x = harness.XClient(s.xvfb.number)
+                try:
+                    x.client_message(popup, "WM_PROTOCOLS", [x.atom("WM_DELETE_WINDOW"), 0])
+                finally:
+                    x.close()
+                wait_for(lambda: "qvclwindow close score" in server.lines(), 30, "the close line")
+                wait_for(lambda: find_window(s, "Your Score") is None, 30, "the popup hidden")
+                toggle_first_popup(s, server, "qvclwindow open score")
+                popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup again")
+                s.xdotool("windowmove", popup, 300, 200)
+                wait_for(lambda: window_position(s, popup) == (300, 200), 30, "the popup moved")
+                s.type_line("//quit")
+                self.assertEqual(s.wait_exit(30), 0)
+            with open(harness.os.path.join(home, ".Quorveth", "char_configs", "Tester.cfg"), encoding="latin-1") as f:
+                saved = f.read()
+            self.assertIn("<name>score</name>", saved)
+
+            with Session("popups_saved_place_again", server=False, server_address=server.address, home=home) as s:
+                log_in(s, server)
+                toggle_first_popup(s, server, "qvclwindow open score")
+                popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup window")
+                wait_for(lambda: window_position(s, popup) == (300, 200), 30, "the saved place")
+                # The end of the connection takes the popups away and offers "Connect".
+                hellos = len(server.hello_lines())
+                s.type_line("//disconnect")
+                wait_for(lambda: find_window(s, "Your Score") is None, 30, "the popup gone")
+                _, _, width, _ = s.geometry()
+                s.xdotool("mousemove", "--window", s.window, width - 97 - 2 + 48, 134 + 16 + 13, "click", 1)
+                wait_for(lambda: len(server.hello_lines()) > hellos, 30, "a new connection from the Connect button")
+        finally:
+            server.stop()
+            harness.shutil.rmtree(home, ignore_errors=True)
+
     def test_buttons_channels_and_popups_in_the_demo_world(self):
         folder = harness.artefact_dir("buttons_server")
         server = harness.DemoServer(folder, "server", args=["--chatter", "0"], login=True, lively=True)

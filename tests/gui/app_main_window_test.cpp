@@ -13,8 +13,9 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   window->Update();
   settle(500);
 
-  // The docked map (on by default) ends 2 pixels above the bottom of the left column; the text
-  // fills the rest of the window above the input line.
+  // The docked map (on by default) ends 2 pixels above the bottom of the left column, beside the
+  // popup bar; the hint buttons' right column leaves the text 883 of 984 pixels less the map's
+  // column, and the popup bar takes the bottom 46 pixels under the input line.
   wxSize client = window->GetClientSize();
   wxRect text = window->main_display->GetRect();
   wxRect map = window->automap->GetRect();
@@ -22,8 +23,8 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   EXPECT_EQ(map.y + map.height, client.GetHeight() - 2);
   EXPECT_EQ(text.x, map.width + 4);
   EXPECT_EQ(text.y, 0);
-  EXPECT_EQ(text.width, client.GetWidth() - map.width - 4);
-  EXPECT_EQ(text.height, client.GetHeight() - vesk_config::get_input_height());
+  EXPECT_EQ(text.width, client.GetWidth() - 101 - map.width - 4);
+  EXPECT_EQ(text.height, client.GetHeight() - 46 - vesk_config::get_input_height());
   EXPECT_GE(window->background.width(), client.GetWidth());
   EXPECT_EQ(window->background.width() % 256, 0) << "the background grows in steps of 256";
 

@@ -50,8 +50,11 @@ public:
     case vesk_panel_main_window:
       mw->main_display->start_flash();
       break;
+    case vesk_panel_input_window:
+      mw->input_window->start_flash();
+      break;
     default:
-      // The automap, the vital bars and the input line flash with their own panels' work.
+      // The automap and the vital bars flash with their own panels' work.
       break;
     }
   }
@@ -83,7 +86,6 @@ void vesk_mw::create_button_panels() {
   for (vesk_window_group *g : std::initializer_list<vesk_window_group *>{fkey_buttons, hint_buttons, direction_buttons,
                                                                           popup_manager})
     g->shown = 0;
-  hint_buttons->connection_ended();
 }
 
 void vesk_mw::place_button_panels(const vesk_layout &out) {
