@@ -63,6 +63,14 @@ def window_position(s, window):
     return int(pos.group(1)), int(pos.group(2))
 
 
+def client_top(s):
+    """Where the client area starts below the menu bar: the channel window's tab strip has its
+    white outline on the client area's second row."""
+    def find(shot):
+        return next((y - 1 for y in range(1, 200) if shot.pixel(60, y) == (255, 255, 255)), None)
+    return s.wait_screen("tab_strip", find, 30, "the channel window's tab strip")[1]
+
+
 def toggle_first_popup(s, server, line):
     before = len(server.lines())
     s.xdotool("mousemove", "--window", s.window, *s.input_point)
@@ -105,11 +113,12 @@ class ButtonsChannelsPopups(unittest.TestCase):
                 popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup window")
                 wait_for(lambda: window_position(s, popup) == (300, 200), 30, "the saved place")
                 # The end of the connection takes the popups away and offers "Connect".
+                top = client_top(s)
                 hellos = len(server.hello_lines())
                 s.type_line("//disconnect")
                 wait_for(lambda: find_window(s, "Your Score") is None, 30, "the popup gone")
                 _, _, width, _ = s.geometry()
-                s.xdotool("mousemove", "--window", s.window, width - 97 - 2 + 48, 134 + 16 + 13, "click", 1)
+                s.xdotool("mousemove", "--window", s.window, width - 97 - 2 + 48, top + 134 + 16 + 13, "click", 1)
                 wait_for(lambda: len(server.hello_lines()) > hellos, 30, "a new connection from the Connect button")
         finally:
             server.stop()
@@ -129,10 +138,11 @@ class ButtonsChannelsPopups(unittest.TestCase):
                 wait_for(lambda: s.window_name() == "Quorveth - Player Tester", 30, "the log-in")
                 _, _, width, height = s.geometry()
                 right = width - 97 - 2
+                top = client_top(s)
 
                 def click(x, y, line):
                     before = len(server.lines())
-                    s.xdotool("mousemove", "--window", s.window, x, y, "click", 1)
+                    s.xdotool("mousemove", "--window", s.window, x, y + top, "click", 1)
                     wait_for(lambda: line in server.lines()[before:], 30, f"'{line}' at the server")
 
                 # Hint button 1 ("Look") is the first enabled one: 16 pixels below the directions.
@@ -143,7 +153,7 @@ class ButtonsChannelsPopups(unittest.TestCase):
                 click(right + 33 + 15, 33 + 2 + 15, "north")
                 click(right + 33 + 15, 66 + 2 + 15, "out")
                 # Function key 1 sends "f01" without echo; the bottom bar starts at the left edge.
-                click(3 + 20, height - 46 + 3 + 20, "f01")
+                click(3 + 20, height - top - 46 + 3 + 20, "f01")
 
                 # F5 has a companion speak on "gossip": the channel window takes the line, the main
                 # display does not move.
@@ -164,12 +174,12 @@ class ButtonsChannelsPopups(unittest.TestCase):
 
                 def channel_changed(shot):
                     rows = changed_rows(quiet, shot, 0, right - 4)
-                    return rows and rows[0] < height // 4 and rows
+                    return rows and rows[0] < top + height // 4 and rows
                 shot, rows = s.wait_screen("gossip", channel_changed, 30, "channel text in the channel window")
                 self.assertFalse([y for y in rows if height * 2 // 5 <= y < height - 130],
                                  "the main display changed for channel text")
                 # The tab strip shows a red unread label for "gossip" ("(all)" is selected).
-                self.assertGreater(shot.count((255, 0, 0), (0, 0, right - 4, 30), tolerance=40), 0)
+                self.assertGreater(shot.count((255, 0, 0), (0, top, right - 4, top + 30), tolerance=40), 0)
 
                 # Control-1: the newest popup with a button ("score") opens as its own window.
                 before = len(server.lines())

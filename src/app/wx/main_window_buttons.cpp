@@ -86,6 +86,10 @@ void vesk_mw::create_button_panels() {
   for (vesk_window_group *g : std::initializer_list<vesk_window_group *>{fkey_buttons, hint_buttons, direction_buttons,
                                                                           popup_manager})
     g->shown = 0;
+  // The "&Popups" menu: rebuilt from the popup model, its items toggling the popups.
+  popup_manager->on_menu_changed = [this] { fill_popups_menu(popup_manager->model.menu_items()); };
+  Bind(wxEVT_MENU, [this](wxCommandEvent &event) { popup_manager->model.menu_command(event.GetId()); },
+       VESK_POPUP_MENU_FIRST_ID, VESK_POPUP_MENU_RESET);
 }
 
 void vesk_mw::place_button_panels(const vesk_layout &out) {
