@@ -113,8 +113,11 @@ class LoginAndSettings(unittest.TestCase):
                 f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
                         "<curr_config>Brenna</curr_config>\n</system_config_list>\n")
             with open(os.path.join(folder, "Brenna.cfg"), "w") as f:
+                # Without the hint buttons' and the map's columns the calibration line fits the larger font.
                 f.write(f"<single_config>\n<name>Brenna</name>\n<font_size>10</font_size>\n"
-                        f"<compact_mode>{compact}</compact_mode>\n</single_config>\n")
+                        f"<compact_mode>{compact}</compact_mode>\n<hint_button_enable>0</hint_button_enable>\n"
+                        f"<automap_display>0</automap_display>\n"
+                        f"</single_config>\n")
             return home
 
         measured = {}

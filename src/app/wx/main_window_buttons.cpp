@@ -53,8 +53,12 @@ public:
     case vesk_panel_input_window:
       mw->input_window->start_flash();
       break;
+    case vesk_panel_automap:
+      if (mw->automap)
+        mw->automap->start_flash();
+      break;
     default:
-      // The automap and the vital bars flash with their own panels' work.
+      // The vital bars flash with their own panel's work.
       break;
     }
   }
