@@ -104,3 +104,16 @@ def apply_fades(samples, channels, rate=44100, milliseconds=5):
             q = abs(i * out[k]) // n
             out[k] = q if out[k] >= 0 else -q
     return out
+
+
+def click_frames():
+    """The mixer's click alone: 351 frames of decaying filtered noise on both channels."""
+    remaining, total, filtered, noise = 352, 352, 0, 689052
+    samples = []
+    while remaining >= 2:
+        noise = (noise * 1103515245 + 12345) & 0xFFFFFFFF
+        filtered += (remaining * 2048 // total) * ((noise & 0xFFF) - 2048) - (filtered >> 4)
+        value = abs(filtered) // 4096 * (1 if filtered >= 0 else -1)  # C division truncates toward zero
+        samples.append(value)
+        remaining -= 1
+    return stereo_frames(samples, 1)

@@ -12,7 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from audio_sink import AudioSink, apply_fades, stereo_frames  # noqa: E402
+import test_buttons_channels_popups as buttons  # noqa: E402
+from audio_sink import AudioSink, apply_fades, click_frames, stereo_frames  # noqa: E402
 from harness import Session, wait_for  # noqa: E402
 
 
@@ -100,6 +101,25 @@ class Sound(unittest.TestCase):
                     wait_for(lambda: sink.contains(frames), 30, f"the {name} in the audio output")
                 s.type_line("//quit")
                 self.assertEqual(s.wait_exit(30), 0)
+        finally:
+            sink.close()
+
+    def test_a_button_press_plays_the_click(self):
+        buttons.write_character(self.home)
+        server = harness.DemoServer(harness.artefact_dir("sound_click_server"), "server", login=True)
+        self.addCleanup(server.stop)
+        sink = AudioSink()
+        try:
+            with Session("sound_click", server=False, server_address=server.address, home=self.home,
+                         client_env=sink.env()) as s:
+                buttons.log_in(s, server)
+                _, _, width, _ = s.geometry()
+                top = buttons.client_top(s)
+                # The direction button "N" of the right-hand column.
+                s.xdotool("mousemove", "--window", s.window, width - 97 - 2 + 33 + 15, top + 33 + 2 + 15, "click", 1)
+                wait_for(lambda: "north" in server.lines(), 30, "'north' at the server")
+                self.assertEqual(len(click_frames()), 351 * 4)
+                wait_for(lambda: sink.contains(click_frames()), 30, "the click in the audio output")
         finally:
             sink.close()
 
