@@ -2,6 +2,7 @@
 clicks on hint, direction and function-key buttons reach the server, channel text lands in the
 channel window and not in the main display, and Control-1 opens and closes a popup window."""
 
+import contextlib
 import os
 import sys
 import unittest
@@ -43,6 +44,21 @@ def changed_rows(a, b, x0, x1):
     return rows
 
 
+@contextlib.contextmanager
+def lively_world(name):
+    """The demo world with its log-in, buttons and popups (no random chatter), and a HOME that
+    holds the character's settings."""
+    server = harness.DemoServer(harness.artefact_dir(name + "_server"), "server", args=["--chatter", "0"],
+                                login=True, lively=True)
+    home = harness.tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+    write_character(home)
+    try:
+        yield server, home
+    finally:
+        server.stop()
+        harness.shutil.rmtree(home, ignore_errors=True)
+
+
 def log_in(s, server):
     wait_for(lambda: server.hello_lines(), 30, "the hello line")
     s.type_line("tester")
@@ -80,11 +96,7 @@ def toggle_first_popup(s, server, line):
 
 class ButtonsChannelsPopups(unittest.TestCase):
     def test_popup_close_box_saved_place_and_the_connection_end(self):
-        folder = harness.artefact_dir("popups_server")
-        server = harness.DemoServer(folder, "server", args=["--chatter", "0"], login=True, lively=True)
-        home = harness.tempfile.mkdtemp(prefix="quorveth-e2e-home-")
-        write_character(home)
-        try:
+        with lively_world("popups") as (server, home):
             with Session("popups_saved_place", server=False, server_address=server.address, home=home) as s:
                 log_in(s, server)
                 toggle_first_popup(s, server, "qvclwindow open score")
@@ -120,22 +132,11 @@ class ButtonsChannelsPopups(unittest.TestCase):
                 _, _, width, _ = s.geometry()
                 s.xdotool("mousemove", "--window", s.window, width - 97 - 2 + 48, top + 134 + 16 + 13, "click", 1)
                 wait_for(lambda: len(server.hello_lines()) > hellos, 30, "a new connection from the Connect button")
-        finally:
-            server.stop()
-            harness.shutil.rmtree(home, ignore_errors=True)
 
     def test_buttons_channels_and_popups_in_the_demo_world(self):
-        folder = harness.artefact_dir("buttons_server")
-        server = harness.DemoServer(folder, "server", args=["--chatter", "0"], login=True, lively=True)
-        home = harness.tempfile.mkdtemp(prefix="quorveth-e2e-home-")
-        write_character(home)
-        try:
+        with lively_world("buttons") as (server, home):
             with Session("buttons_channels_popups", server=False, server_address=server.address, home=home) as s:
-                wait_for(lambda: server.hello_lines(), 30, "the hello line")
-                s.type_line("tester")
-                wait_for(lambda: "tester" in server.lines(), 20, "the name at the server")
-                s.type_line("secret")
-                wait_for(lambda: s.window_name() == "Quorveth - Player Tester", 30, "the log-in")
+                log_in(s, server)
                 _, _, width, height = s.geometry()
                 right = width - 97 - 2
                 top = client_top(s)
@@ -146,7 +147,6 @@ class ButtonsChannelsPopups(unittest.TestCase):
                     wait_for(lambda: line in server.lines()[before:], 30, f"'{line}' at the server")
 
                 # Hint button 1 ("Look") is the first enabled one: 16 pixels below the directions.
-                wait_for(lambda: any(l.startswith("qvclstatus") for l in server.lines()), 30, "the status line")
                 s.screenshot("logged_in")
                 click(right + 48, 134 + 16 + 13, "look")
                 # Direction "N" and "Out".
@@ -181,35 +181,19 @@ class ButtonsChannelsPopups(unittest.TestCase):
                 # The tab strip shows a red unread label for "gossip" ("(all)" is selected).
                 self.assertGreater(shot.count((255, 0, 0), (0, top, right - 4, top + 30), tolerance=40), 0)
 
-                # Control-1: the newest popup with a button ("score") opens as its own window.
+                # Control-1: the newest popup with a button ("score") opens as its own window, at
+                # the default place, and shows what the server diverts into it.
                 before = len(server.lines())
-                s.xdotool("mousemove", "--window", s.window, *s.input_point)
-                s.xdotool("key", "ctrl+1")
+                toggle_first_popup(s, server, "qvclwindow open score")
                 wait_for(lambda: server.lines()[before:before + 2] == ["qvclwindow open score", "score"], 30,
-                         "the popup's open line and command")
-
-                def popup_window():
-                    rc, out = s.xdotool("search", "--onlyvisible", "--name", "^Your Score$")
-                    return int(out.split()[0]) if rc == 0 and out else None
-                popup = wait_for(popup_window, 30, "the popup window")
-                rc, out = s.xdotool("getwindowgeometry", popup)
-                pos = harness.re.search(r"Position: (-?\d+),(-?\d+)", out)
-                size = harness.re.search(r"Geometry: (\d+)x(\d+)", out)
-                px, py = int(pos.group(1)), int(pos.group(2))
-                pw, ph = int(size.group(1)), int(size.group(2))
+                         "the popup's command after the open line")
+                popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup window")
+                px, py = window_position(s, popup)
                 self.assertEqual((px, py), (48, 48))
-                box = (px + 2, py + 2, px + pw - 20, py + ph - 2)
+                box = (px + 2, py + 2, px + 200, py + 40)
                 s.wait_screen("popup_text", lambda sh: sh.has_ink(box), 30, "the score in the popup")
-
-                before = len(server.lines())
-                s.xdotool("mousemove", "--window", s.window, *s.input_point)
-                s.xdotool("key", "ctrl+1")
-                wait_for(lambda: "qvclwindow close score" in server.lines()[before:], 30, "the close line")
-                wait_for(lambda: popup_window() is None, 30, "the popup hidden")
-        finally:
-            server.stop()
-            harness.shutil.rmtree(home, ignore_errors=True)
-
+                toggle_first_popup(s, server, "qvclwindow close score")
+                wait_for(lambda: find_window(s, "Your Score") is None, 30, "the popup hidden")
 
 if __name__ == "__main__":
     unittest.main()

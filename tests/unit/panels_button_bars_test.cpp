@@ -1,6 +1,7 @@
 // Unit tests of the button bars' models: the "bf" and "b" tags, "bclear" and the connection-end
 // pair, the 16-pixel gaps of the hint bar, the direction mask, and every "config" row.
 #include "config/settings.h"
+#include "current_config_fixture.h"
 #include "log_fixture.h"
 #include "panels/button_bars.h"
 
@@ -109,16 +110,7 @@ struct recording_flash : vesk_panel_flash_host {
   void flash_panel(int panel) override { flashed.push_back(panel); }
 };
 
-class ConfigCommands : public ::testing::Test {
-protected:
-  void SetUp() override {
-    saved = vesk_config::current_char_cfg;
-    vesk_config::current_char_cfg = config.get();
-  }
-  void TearDown() override { vesk_config::current_char_cfg = saved; }
-  std::unique_ptr<vesk_config> config = vesk_config::make_fresh();
-  vesk_config *saved = nullptr;
-};
+class ConfigCommands : public with_fresh_config {};
 
 TEST_F(ConfigCommands, EveryRowAndItsMessages) {
   const struct {

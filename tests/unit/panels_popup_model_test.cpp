@@ -2,6 +2,7 @@
 // creation limits, opening and closing with what the server receives, numbering, the menu model,
 // off-screen positions and the saved geometry.
 #include "config/settings.h"
+#include "current_config_fixture.h"
 #include "log_fixture.h"
 #include "panels/popup_model.h"
 
@@ -48,16 +49,8 @@ std::string payload(const char *name, const char *options = "") {
   return std::string(name) + "\nTitle of " + name + "\n40 10\nshow " + name + "\n" + options;
 }
 
-class PopupModel : public ::testing::Test {
+class PopupModel : public with_fresh_config {
 protected:
-  void SetUp() override {
-    saved = vesk_config::current_char_cfg;
-    vesk_config::current_char_cfg = config.get();
-  }
-  void TearDown() override { vesk_config::current_char_cfg = saved; }
-
-  std::unique_ptr<vesk_config> config = vesk_config::make_fresh();
-  vesk_config *saved = nullptr;
   fake_host host;
   vesk_popup_model model{host};
 };

@@ -3,6 +3,7 @@
 #include "app/wx/main_window.h"
 
 #include "config/settings.h"
+#include "drawing/wx/wx_text.h"
 #include "input/wx/line_edit.h"
 #include "net/tag_dispatch.h"
 #include "panels/wx/automap_window.h"
@@ -13,18 +14,6 @@
 
 #include <ctime>
 #include <wx/scrolbar.h>
-
-namespace {
-
-// Names arrive as bytes; UTF-8 when they are valid, else one character per byte.
-wxString title_text(const char *bytes) {
-  wxString text = wxString::FromUTF8(bytes);
-  if (text.empty() && bytes[0])
-    text = wxString::From8BitData(bytes);
-  return text;
-}
-
-} // namespace
 
 void vesk_mw::process_tagged_data(const char *name, const char *data, int length) {
   if (!data) {
@@ -104,7 +93,7 @@ void vesk_mw::process_tagged_data(const char *name, const char *data, int length
 void vesk_mw::tag_login(const char *data) {
   vesk_fixed_text name;
   if (vesk_login_name(data, name)) {
-    SetTitle(wxString("Quorveth - Player ") + title_text(name.c_str()));
+    SetTitle(wxString("Quorveth - Player ") + vesk_text_from_server(name.c_str()));
     vesk_config::select_config(name.c_str());
   }
   login_time = (long)time(nullptr);

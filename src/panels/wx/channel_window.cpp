@@ -4,6 +4,7 @@
 
 #include "drawing/themes.h"
 #include "drawing/wx/wx_font.h"
+#include "drawing/wx/wx_text.h"
 #include "text/wx/ansi_display.h"
 
 #include <wx/tooltip.h>
@@ -89,10 +90,10 @@ vesk_channel_window::~vesk_channel_window() = default;
 std::unique_ptr<vesk_channel_view> vesk_channel_window::create(const vesk_channel &channel) {
   std::unique_ptr<channel_windows> w(new channel_windows);
   w->tab = new vesk_channel_tab(owner, this, true);
-  w->tab->SetName(wxString::FromUTF8(channel.name) + " tab");
+  w->tab->SetName(vesk_text_from_server(channel.name) + " tab");
   w->tab->Hide();
   w->tab->model.set_label(channel.name);
-  w->display = new vesk_ansi_display(owner, wxID_ANY, wxString::From8BitData(channel.name));
+  w->display = new vesk_ansi_display(owner, wxID_ANY, vesk_text_from_server(channel.name));
   w->display->Hide();
   if (font)
     w->display->set_font(font);

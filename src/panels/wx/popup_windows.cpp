@@ -3,6 +3,7 @@
 #include "panels/wx/popup_windows.h"
 
 #include "drawing/wx/wx_font.h"
+#include "drawing/wx/wx_text.h"
 #include "support/log.h"
 #include "text/wx/ansi_display.h"
 
@@ -11,13 +12,6 @@
 #include <wx/gdicmn.h>
 
 namespace {
-
-wxString from_server(const char *bytes) {
-  wxString text = wxString::FromUTF8(bytes);
-  if (text.empty() && bytes[0])
-    text = wxString::From8BitData(bytes);
-  return text;
-}
 
 // A popup's window and button, destroyed together.
 struct popup_pair : vesk_popup_view {
@@ -77,6 +71,10 @@ vesk_popup_window::vesk_popup_window(wxWindow *parent, const wxString &title)
               "popup window " + title) {
   SetBackgroundColour(*wxBLACK);
   display = new vesk_ansi_display(this, wxID_ANY, "popup window " + title + " display");
+  // A popup shows its text from the top, keeps following, and has no frame of its own.
+  display->text.top_anchored = true;
+  display->text.never_unfollow = true;
+  display->interpreter.border = false;
   if (vesk_main_text_font)
     display->set_font(vesk_main_text_font);
   Bind(wxEVT_CLOSE_WINDOW, &vesk_popup_window::on_close, this);
@@ -135,14 +133,14 @@ vesk_popup_manager::~vesk_popup_manager() = default;
 
 std::unique_ptr<vesk_popup_view> vesk_popup_manager::create_view(const vesk_popup_entry &entry) {
   std::unique_ptr<popup_pair> pair(new popup_pair);
-  pair->window = new vesk_popup_window(owner, from_server(entry.title.c_str()));
+  pair->window = new vesk_popup_window(owner, vesk_text_from_server(entry.title.c_str()));
   pair->window->Hide();
   if (entry.noscroll)
     pair->window->display->show_scrollbar(false);
   if (entry.nowrap)
     pair->window->display->interpreter.set_word_wrap(false);
   pair->button = new vesk_popup_button(owner, this);
-  pair->button->SetName("popup button " + from_server(entry.name.c_str()));
+  pair->button->SetName("popup button " + vesk_text_from_server(entry.name.c_str()));
   pair->button->Hide();
   pair->button->model.set_label(entry.name.c_str());
   pair->button->entry = const_cast<vesk_popup_entry *>(&entry);
