@@ -8,6 +8,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -99,6 +100,56 @@ class Sound(unittest.TestCase):
                     frames = stereo_frames(apply_fades(decoded(path), channels), channels)
                     s.type_line(word)
                     wait_for(lambda: sink.contains(frames), 30, f"the {name} in the audio output")
+                s.type_line("//quit")
+                self.assertEqual(s.wait_exit(30), 0)
+        finally:
+            sink.close()
+
+    def test_enable_sounds_in_the_menu_closes_and_opens_the_output(self):
+        door = os.path.join(self.pack, "demo", "door.ogg")
+        make_ogg(door, 1, 0.3, ["sine", "330"])
+        frames = stereo_frames(apply_fades(decoded(door), 1), 1)
+
+        def switch_sounds(s):
+            # "Enable Sounds" is the Preferences menu's last item but one: up twice from the top.
+            # (Once per session: a second Alt+P would go on to "Popups", which shares the letter.)
+            s.xdotool("mousemove", "--window", s.window, *s.input_point)
+            for key in ("alt+p", "Up", "Up", "Return"):
+                time.sleep(0.3)  # a person's pace: each key is handled before the next
+                s.xdotool("key", key)
+
+        sink = AudioSink()
+        try:
+            with Session("sound_menu_off", home=self.home, client_env=sink.env()) as s:
+                wait_for(lambda: s.server.hello_lines(), 30, "the hello line")
+                wait_for(lambda: sink.received > 0, 30, "the audio stream")
+                switch_sounds(s)
+                # Closed: nothing more arrives at the device.
+                last = []
+
+                def settled():
+                    last.append(sink.received)
+                    return len(last) > 10 and last[-1] == last[-11]
+                wait_for(settled, 20, "the output to close")
+                s.type_line("open")
+                s.type_line("look")
+                wait_for(lambda: "look" in s.transcript(), 20, "'look' at the server")
+                self.assertNotIn("soundpack/demo/door.ogg", s.log())
+                self.assertFalse(sink.contains(frames))
+                s.type_line("//quit")
+                self.assertEqual(s.wait_exit(30), 0)
+            with open(os.path.join(self.config, "quorveth.cfg"), encoding="latin-1") as f:
+                self.assertIn("<system_audio_enable>0</system_audio_enable>", f.read())
+
+            # The next start keeps sound off and opens nothing until the menu switches it on.
+            with Session("sound_menu_on", home=self.home, client_env=sink.env()) as s:
+                wait_for(lambda: s.server.hello_lines(), 30, "the hello line")
+                self.assertEqual(s.log().count("Requested output latency"), 1)
+                switch_sounds(s)
+                wait_for(lambda: s.log().count("Requested output latency") == 2, 20, "the output opened again")
+                s.type_line("open")
+                wait_for(lambda: sink.contains(frames), 30, "the door after sound came back on")
+                self.assertNotIn("unable to start audio", s.log())
                 s.type_line("//quit")
                 self.assertEqual(s.wait_exit(30), 0)
         finally:
