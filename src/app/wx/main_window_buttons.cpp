@@ -183,4 +183,6 @@ void vesk_mw::button_panels_theme_changed() {
 void vesk_mw::button_panels_font_changed() {
   channel_window->set_font(vesk_main_text_font);
   popup_manager->set_font(vesk_main_text_font);
+  // The button fonts may have changed with it: every label is drawn again.
+  button_panels_theme_changed();
 }

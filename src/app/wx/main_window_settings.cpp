@@ -60,9 +60,9 @@ void vesk_mw::apply_text_font(const char *description, int point_size) {
 }
 
 void vesk_mw::apply_button_font(const char *description, int point_size) {
-  // The button fonts belong to the button bars, which come with their own work.
-  (void)description;
-  (void)point_size;
+  // The small font draws the function keys' captions; the labels take the large one, 2 points up.
+  apply(vesk_small_fixed_font, description, point_size);
+  apply(vesk_medium_fixed_font, description, point_size + 2);
 }
 
 void vesk_mw::relayout() {
