@@ -1,7 +1,7 @@
 """End-to-end tests of the automap: after the log-in the demo world's map is drawn in the docked
 map (its terrain colours read back from the screen), a click on the compass's north arrow walks
-north, a failed move jolts the picture and settles it again, and a flood of maps leaves the
-client responsive with the newest map shown."""
+north, a failed move jolts the picture and settles it again, a fight shows in the header, and a
+flood of maps leaves the client responsive with the newest map shown."""
 
 import os
 import sys
@@ -133,6 +133,17 @@ class Automap(unittest.TestCase):
                 pinger.close()
             s.type_line("look")
             wait_for(lambda: self.server.lines()[-1:] == ["look"], 20, "'look' after the jolts")
+
+            # A fight turns the header's area name into a pink "Combat!" until it ends.
+            def pink_in_header(screen):
+                top = origin[1] - 21
+                return sum(1 for y in range(top, top + 20) for x in range(x0, x0 + VIEW)
+                           for r, g, b in [screen.pixel(x, y)]
+                           if r > 120 and g == b and abs(g - r * 128 // 255) <= 2)
+
+            s.type_line("spar")
+            s.wait_screen("combat in the header", lambda sc: pink_in_header(sc) > 5, 20)
+            s.wait_screen("combat over", lambda sc: pink_in_header(sc) == 0, 30)
 
     def test_flood_of_maps_is_bounded_and_the_newest_is_shown(self):
         with Session("automap_flood", server=False, server_address=self.server.address) as s:
