@@ -1,41 +1,12 @@
 // The automap's windows in a real main window: docked in the left column or alone in the frame
 // "Quorveth Map", hidden with the setting, and resized (with the setting kept) by the size keys.
 #include "app/wx/main_window.h"
-#include "config/settings.h"
-#include "drawing/themes.h"
-#include "drawing/wx/wx_font.h"
+#include "main_window_fixture.h"
 #include "panels/wx/automap_window.h"
-#include "support/config_directory.h"
-#include "text/wx/ansi_display.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-#include <wx/app.h>
-
-namespace {
-
-void settle(int ms) {
-  for (int i = 0; i < ms / 10; i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(10);
-  }
-}
-
-} // namespace
 
 TEST(AutomapWindow, DocksUndocksHidesAndResizes) {
-  char pattern[] = "/tmp/quorveth-map-XXXXXX";
-  std::string dir = mkdtemp(pattern);
-  setenv("HOME", dir.c_str(), 1);
-  setenv("QUORVETH_SERVER", "127.0.0.1:1", 1); // nothing listens: the window stays offline
-  ASSERT_TRUE(vesk_client_set_up_config_directory("Quorveth"));
-  init_ssl();
-  init_themes();
-  vesk_create_program_fonts();
-  load_system_config();
+  std::string record;
+  std::string dir = start_offline_with_recording_browser(&record);
 
   vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
   window->Show();
