@@ -94,7 +94,16 @@ class Automap(unittest.TestCase):
             self.wait_map(s, "back on the square", SQUARE)
             x = harness.XClient(s.xvfb.number)
             try:
-                rest = x.get_image(x0, y0 + 10, VIEW, 60)
+                # The picture at rest: two grabs half a second apart agree (the slide is over).
+                grabs = [None]
+
+                def settled():
+                    now = x.get_image(x0, y0 + 10, VIEW, 60)
+                    same = now == grabs[0]
+                    grabs[0] = now
+                    return now if same else None
+
+                rest = wait_for(settled, 20, "the view at rest", interval=0.5)
                 jolts = []
                 stop = threading.Event()
 
