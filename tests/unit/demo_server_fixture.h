@@ -2,6 +2,8 @@
 // the fixture lives (at most a minute), and stops it afterwards.
 #pragma once
 
+#include "server_process.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -23,21 +25,9 @@ public:
     std::string command = "exec /usr/bin/python3 " QUORVETH_SOURCE_DIR "/tools/demo_server.py --port 0 --lifetime 60 "
                           "--cert-dir " QUORVETH_BINARY_DIR "/demo-cert --transcript " +
                           transcript + " " + extra_args + " >" + out + " 2>&1";
-    pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
-      _exit(127);
-    }
+    pid = spawn_shell(command);
     // The first run makes the certificate, which takes a moment.
-    for (int i = 0; i < 300 && port == 0; i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::ifstream in(out);
-      std::string word;
-      while (in >> word)
-        if (word.rfind("127.0.0.1:", 0) == 0)
-          port = std::atoi(word.c_str() + 10);
-    }
+    port = wait_for_listening_port(out, 300);
   }
   ~demo_server() {
     if (pid > 0) {

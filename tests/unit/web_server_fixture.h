@@ -2,19 +2,10 @@
 // the fixture lives (bounded), stopped afterwards; plus a temporary folder that removes itself.
 #pragma once
 
-#include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
+#include "server_process.h"
+
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <netinet/in.h>
 #include <sstream>
-#include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 struct scratch_dir {
   std::string path;
@@ -29,47 +20,6 @@ struct scratch_dir {
   }
 };
 
-inline pid_t spawn_shell(const std::string &command) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    execl("/bin/sh", "sh", "-c", command.c_str(), (char *)nullptr);
-    _exit(127);
-  }
-  return pid;
-}
-
-inline void stop_process_group(pid_t pid) {
-  if (pid <= 0)
-    return;
-  kill(-pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
-
-inline bool port_accepts(int port) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons((uint16_t)port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(fd, (sockaddr *)&a, sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
-inline int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t n = sizeof a;
-  int port = 0;
-  if (bind(fd, (sockaddr *)&a, sizeof a) == 0 && getsockname(fd, (sockaddr *)&a, &n) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
 // tools/demo_web_server.py with the given options (a --root, a --mode, a --misbehave ...).
 class demo_web_server {
 public:
@@ -79,14 +29,7 @@ public:
                       "--cache-dir " QUORVETH_BINARY_DIR "/demo-soundpack " +
                       args + " >" + out + " 2>&1");
     // The first run makes the demo sounds, which takes a moment.
-    for (int i = 0; i < 1200 && port == 0; i++) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::ifstream in(out);
-      std::string word;
-      while (in >> word)
-        if (word.rfind("127.0.0.1:", 0) == 0)
-          port = std::atoi(word.c_str() + 10);
-    }
+    port = wait_for_listening_port(out, 1200);
   }
   ~demo_web_server() { stop_process_group(pid); }
   // What the server printed: one "GET path" line per request.
