@@ -3,36 +3,20 @@
 #include "update/file_manifest.h"
 #include "update/filesystem_updater.h"
 #include "support/log.h"
+#include "../unit/gzip_helper.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <zlib.h>
 
-namespace {
-
-std::string gzip_bytes(const uint8_t *data, size_t size) {
-  std::string out(compressBound((uLong)size) + 64, '\0');
-  z_stream s{};
-  deflateInit2(&s, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  s.next_in = (Bytef *)data;
-  s.avail_in = (uInt)size;
-  s.next_out = (Bytef *)&out[0];
-  s.avail_out = (uInt)out.size();
-  deflate(&s, Z_FINISH);
-  out.resize(s.total_out);
-  deflateEnd(&s);
-  return out;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   vesk_logging_enabled = 0;
   if (size < 2)
     return 0;
   int piece = 1 + data[1] % 97;
-  std::string input = data[0] & 1 ? gzip_bytes(data + 2, size - 2) : std::string((const char *)data + 2, size - 2);
+  std::string raw((const char *)data + 2, size - 2);
+  std::string input = data[0] & 1 ? gzip_text(raw) : raw;
   ruq_remote_manifest_reader reader;
   bool ok = true;
   for (size_t i = 0; ok && i < input.size(); i += (size_t)piece)

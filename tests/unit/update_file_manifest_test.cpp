@@ -3,6 +3,7 @@
 #include "update/file_manifest.h"
 #include "update/filesystem_updater.h"
 #include "support/config_directory.h"
+#include "gzip_helper.h"
 #include "log_fixture.h"
 #include "test_files.h"
 
@@ -140,20 +141,6 @@ TEST(FileManifest, ExcludeListSkipsCommentsAndLeadingBlanks) {
   EXPECT_FALSE(x.contains("# not me"));
   EXPECT_EQ(x.load_file((dir.path + "/absent").c_str()), 0);
   EXPECT_EQ(x.count(), 0);
-}
-
-std::string gzip_text(const std::string &text) {
-  std::string out(compressBound((uLong)text.size()) + 64, '\0');
-  z_stream s{};
-  deflateInit2(&s, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-  s.next_in = (Bytef *)text.data();
-  s.avail_in = (uInt)text.size();
-  s.next_out = (Bytef *)&out[0];
-  s.avail_out = (uInt)out.size();
-  deflate(&s, Z_FINISH);
-  out.resize(s.total_out);
-  deflateEnd(&s);
-  return out;
 }
 
 int read_remote(const std::string &data, ruq_remote_manifest_reader &reader, size_t piece) {
