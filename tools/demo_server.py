@@ -102,6 +102,7 @@ class Connection:
         self.stage = "playing" if server.options.no_login else "name"
         self.creating = False  # "new" at the name prompt starts a new character
         self.name = ""
+        self.spars = 0  # rounds with the training dummy; every second one gains a level
 
     # Output -----------------------------------------------------------------------------------
     def send(self, text):
@@ -276,7 +277,8 @@ def cmd_help(conn, _):
                        ("close", "the server closes the connection"), ("reset", "the connection is reset"),
                        ("version", "the server's version"), ("ring", "ring the bell tower"),
                        ("open", "open the door"), ("spar", "a round with the training dummy"),
-                       ("sound <name>", "the server plays a sound"), ("board", "the notice board"),
+                       ("sound <name>", "the server plays a sound"), ("flash <spec>", "a colour flash"),
+                       ("board", "the notice board"),
                        ("recall", "back to the square"), ("quit", "leave")] + demo_world_map.HELP + demo_world_panels.HELP:
         conn.line(f"  {GREEN}{name:<12}{WHITE}{text}{RESET}")
     conn.line(f"{WHITE}Guides and maps on the web: {BRIGHT_CYAN}http://www.quorveth.net/guide{RESET}")
@@ -324,12 +326,30 @@ def cmd_open(conn, _):
     conn.send(item("sound", "demo/door"))
 
 
+# Colour flashes: start colour, then (colour, ticks of 20 ms) pairs.
+FLASH_HIT = "colorflash 000000 B00000 3 000000 25"
+FLASH_LEVEL = "colorflash 000000 C09000 10 C09000 20 000000 40"
+
+
 def cmd_spar(conn, _):
     conn.line(f"{WHITE}You trade blows with the training dummy.{RESET}")
     for sound, text in (("demo/hit", "Your blow lands squarely."), ("demo/miss", "You swing wide."),
                         ("demo/hit", "Thwack!")):
         conn.line(f"{BRIGHT_YELLOW}{text}{RESET}")
         conn.send(item("sound", sound))
+    # The dummy hits back: the screen flashes red.
+    conn.line(f"{RED}The dummy's arm swings round and clips your ear!{RESET}")
+    conn.send(item("event", FLASH_HIT))
+    # Every second round is worth a level: a golden flash.
+    conn.spars += 1
+    if conn.spars % 2 == 0:
+        conn.line(f"{BRIGHT_YELLOW}You gain a level! You are now level {conn.spars // 2 + 1}.{RESET}")
+        conn.send(item("event", FLASH_LEVEL))
+
+
+def cmd_flash(conn, rest):
+    """Any colour flash, as the server would send it: "flash 000000 FF0000 10 000000 10"."""
+    conn.send(item("event", "colorflash " + rest.replace(";", "")))
 
 
 def cmd_sound(conn, rest):
@@ -382,6 +402,7 @@ COMMANDS = {
     "open": cmd_open,
     "spar": cmd_spar,
     "sound": cmd_sound,
+    "flash": cmd_flash,
     # The client's report of its display settings needs no answer.
     "qvclstatus": lambda c, _: None,
 }

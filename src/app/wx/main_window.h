@@ -191,6 +191,9 @@ public:
   void run_exit_step(const vesk_exit_step &step);
   void show_dialog(int dialog);
   void save_logfile();
+  // Saves the main display's scrollback to path, as plain text when plain_text is set, else as
+  // HTML, and says in the main display whether it worked (main_window_log.cpp). True on success.
+  bool save_log_to(const char *path, bool plain_text);
   void change_font(bool button_font);
   // The popup manager's menu as it now stands replaces the "&Popups" menu's items.
   void fill_popups_menu(const std::vector<vesk_popup_menu_item> &items);

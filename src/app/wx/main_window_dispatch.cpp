@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/log.h"
 #include "text/wx/ansi_display.h"
+#include "text/wx/textctrl.h"
 
 #include <ctime>
 #include <wx/scrolbar.h>
@@ -185,5 +186,8 @@ void vesk_mw::end_all_diversions() {
 
 void vesk_mw::status_bar_ping_sample(int milliseconds) { last_ping_ms = milliseconds; }
 
-void vesk_mw::output_colorflash(const char *) {}
+void vesk_mw::output_colorflash(const char *text) {
+  if (output_display && output_display->textctrl)
+    output_display->textctrl->parse_colorflash(text ? text : "");
+}
 

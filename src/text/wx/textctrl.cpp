@@ -26,10 +26,29 @@ void vesk_textctrl::paint(vesk_bitmap &bitmap) { text.repaint_internal(bitmap); 
 int vesk_textctrl::animate(int ms) {
   int flashing = animate_flash(ms);
   bool stepped = selector.counter.advance(ms);
+  // Colour flashes advance one step per tick, whatever the counter did; once the last is over
+  // the background goes back to the base.
+  const vesk_color before = text.get_background();
+  if (!color_flashes.empty())
+    text.set_background(color_flashes.current_flash_color(text.get_base_background()));
+  else
+    text.set_background(text.get_base_background());
   selector.autoscroll_tick();
-  if (stepped)
+  if (stepped || text.get_background() != before)
     refresh();
   return flashing || selector.counter.count > 0;
+}
+
+void vesk_textctrl::parse_colorflash(const char *payload) {
+  int total = color_flashes.parse_colorflash(payload);
+  if (total <= 0)
+    return;
+  text.set_background(color_flashes.current_flash_color(text.get_base_background()));
+  bool idle = selector.counter.count == 0;
+  selector.counter.raise_to(total, 15);
+  if (idle)
+    start_animation();
+  refresh();
 }
 
 void vesk_textctrl::forward(wxMouseEvent &event, vesk_mouse_input::kind_type kind, int rotation) {

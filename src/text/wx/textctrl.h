@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/wx/embedded_window.h"
+#include "text/color_flash.h"
 #include "text/text_selection.h"
 
 class vesk_ansi_display;
@@ -25,7 +26,11 @@ public:
   void start_animation() override;
   bool url_hotlinking() override;
 
+  // The "colorflash" event: starts a flash of the background (the first step shows at once).
+  void parse_colorflash(const char *payload);
+
   vesk_text_selector selector;
+  vesk_color_flash_list color_flashes;
   // Where clicked links go: the main window's open_url, set when it is built.
   static void (*open_url_handler)(const char *url);
 

@@ -1,0 +1,121 @@
+// The main window's text control with a colour flash on its tick, and the main window's log
+// save: the file written from what the display shows, and the display saying how it went.
+#include "app/animation.h"
+#include "app/wx/main_window.h"
+#include "config/settings.h"
+#include "drawing/themes.h"
+#include "drawing/wx/wx_font.h"
+#include "support/config_directory.h"
+#include "text/wx/ansi_display.h"
+#include "text/wx/textctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <wx/app.h>
+
+namespace {
+
+std::string home;
+
+void settle(int ms) {
+  for (int i = 0; i < ms / 10; i++) {
+    wxTheApp->Yield(true);
+    wxMilliSleep(10);
+  }
+}
+
+std::string slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool display_shows(vesk_ansi_display *display, const std::string &needle) {
+  vesk_fixed_text line;
+  for (int i = 0; i <= display->text.get_last_line(); i++)
+    if (display->text.line_text(i, line) && std::string(line.c_str()).find(needle) != std::string::npos)
+      return true;
+  return false;
+}
+
+class MainWindowText : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    home = QUORVETH_BINARY_DIR "/gui-home-flash-and-log";
+    ASSERT_EQ(std::system(("rm -rf '" + home + "' && mkdir -p '" + home + "'").c_str()), 0);
+    setenv("HOME", home.c_str(), 1);
+    setenv("QUORVETH_SERVER", "127.0.0.1:1", 1);
+    ASSERT_TRUE(vesk_client_set_up_config_directory("Quorveth"));
+    init_ssl();
+    init_themes();
+    vesk_create_program_fonts();
+    load_system_config();
+    window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
+    window->Show();
+    settle(300);
+  }
+  static void TearDownTestSuite() {
+    window->Destroy();
+    settle(100);
+  }
+  static vesk_mw *window;
+};
+
+vesk_mw *MainWindowText::window = nullptr;
+
+} // namespace
+
+TEST_F(MainWindowText, AColourFlashEventRunsOnTheTickAndEnds) {
+  vesk_text_buffer &text = window->main_display->text;
+  const vesk_color base = text.get_base_background();
+  struct row {
+    int enabled;
+    bool flashes;
+  } rows[] = {{0, false}, {1, true}};
+  for (const row &r : rows) {
+    vesk_config::set_colorflash_enable(r.enabled);
+    std::string event = "colorflash 000000 FF0000 10 000000 10";
+    window->process_tagged_data("event", event.c_str(), (int)event.size());
+    // The first step is shown on arrival (black), the 11th evaluation is full red.
+    for (int tick = 0; tick < 10; tick++)
+      run_animations(20);
+    EXPECT_EQ(text.get_background(), r.flashes ? vesk_color(255, 0, 0) : base) << r.enabled;
+    for (int tick = 0; tick < 11; tick++)
+      run_animations(20);
+    EXPECT_EQ(text.get_background(), vesk_color(0, 0, 0)) << r.enabled;
+    run_animations(20);
+    EXPECT_EQ(text.get_background(), base) << r.enabled;
+    EXPECT_TRUE(window->main_display->textctrl->color_flashes.empty());
+  }
+}
+
+TEST_F(MainWindowText, SavingTheLogWritesTheFileAndSaysWhere) {
+  std::string lines = "\x1b[1m\x1b[31mYou are hit!\x1b[0m\r\nThe troll & the <goblin> flee.\r\n";
+  window->process_socket_data(lines.data(), (int)lines.size());
+  std::string text_path = home + "/saved.html";
+  EXPECT_TRUE(window->save_log_to(text_path.c_str(), true));
+  std::string saved = slurp(text_path);
+  EXPECT_NE(saved.find("You are hit!\nThe troll & the <goblin> flee.\n"), std::string::npos) << saved;
+  EXPECT_TRUE(display_shows(window->main_display, "Plain text log saved to file '" + text_path + "'."));
+
+  std::string html_path = home + "/saved.txt";
+  EXPECT_TRUE(window->save_log_to(html_path.c_str(), false));
+  std::string html = slurp(html_path);
+  EXPECT_NE(html.find("<span class=\"bred\">You are hit!</span>"), std::string::npos);
+  EXPECT_NE(html.find("The troll &amp; the &lt;goblin&gt; flee."), std::string::npos);
+  // The report of the first save is in the second log: it was on the screen by then.
+  EXPECT_NE(html.find("Plain text log saved to file"), std::string::npos);
+  EXPECT_TRUE(display_shows(window->main_display, "HTML log saved to file '" + html_path + "'."));
+
+  std::string bad = home + "/no/such/folder/log.txt";
+  EXPECT_FALSE(window->save_log_to(bad.c_str(), true));
+  EXPECT_TRUE(display_shows(window->main_display, "Error - unable to open file '" + bad + "'."));
+  EXPECT_TRUE(display_shows(window->main_display, "Logfile was not saved!"));
+  EXPECT_FALSE(window->save_log_to("/dev/full", false));
+  EXPECT_TRUE(display_shows(window->main_display, "Logfile was not saved completely!"));
+}
