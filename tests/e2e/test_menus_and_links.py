@@ -65,8 +65,65 @@ class MenusAndLinks(unittest.TestCase):
         """Opens a menu of the bar with Alt and its letter; waits until its items are drawn at x."""
         s.xdotool("mousemove", "--window", s.window, *s.input_point)
         self.key(s, accelerator)
-        s.wait_screen(what, lambda shot: min(shot.pixel(x, 150) + shot.pixel(x, 250)) > 200, 20,
+        s.wait_screen(what, lambda shot: min(shot.pixel(x, 70) + shot.pixel(x, 150)) > 200, 20,
                       f"the {what} menu open")
+
+    def save_log(self, s, path, plain_text):
+        """File / Save Logfile by keyboard, the format chosen in the dialog's filter list."""
+        self.open_menu(s, "alt+f", 60, "file")
+        self.key(s, "s")
+        window = self.dialog(s, "Save Logfile")
+        rc, out = s.xdotool("getwindowgeometry", window)
+        size = re.search(r"Geometry: (\d+)x(\d+)", out)
+        width, height = int(size.group(1)), int(size.group(2))
+        if plain_text:
+            # The filter list sits in the dialog's bottom-right corner, HTML first.
+            s.xdotool("mousemove", "--window", window, width - 90, height - 70, "click", 1)
+            self.key(s, "Down", "Return")
+        # The name field takes a whole path.
+        s.xdotool("mousemove", "--window", window, width // 3, 25, "click", 1)
+        self.key(s, "ctrl+a")
+        s.xdotool("type", "--delay", 10, "--", path)
+        self.key(s, "Return")
+
+    def unnamed_window(self, s):
+        """A shown window without a title that is neither the screen nor a 1 x 1 helper."""
+        rc, out = s.xdotool("search", "--onlyvisible", "--name", "^$")
+        for window in out.split() if rc == 0 else []:
+            size = re.search(r"Geometry: (\d+)x(\d+)", s.xdotool("getwindowgeometry", window)[1])
+            if size and 1 < int(size.group(1)) < 1280:
+                return int(window)
+        return None
+
+    def test_save_the_log_through_the_file_dialog(self):
+        folder = tempfile.mkdtemp(prefix="quorveth-e2e-logs-")
+        reader = harness.shared_reader()
+        try:
+            with Session("menus_save_log") as s:
+                wait_for(lambda: s.server.hello_lines(), 30, "the hello line")
+                s.type_line("say saved for later")
+                wait_for(lambda: "say saved for later" in s.server.lines(), 20, "the line at the server")
+                s.wait_screen("said", lambda shot: reader.find(shot, r"^You say 'saved for later'$"), 30,
+                              "the answer on the screen")
+                text_path = os.path.join(folder, "journal-café.txt")
+                self.save_log(s, text_path, True)
+                s.wait_screen("saved", lambda shot: reader.find(shot, r"^Plain text log saved to file '"), 30,
+                              "the report of the saved log")
+                text = "\n".join(read_lines(text_path))
+                self.assertIn("Welcome to the Quorveth demo world.", text)
+                self.assertIn("You say 'saved for later'", text)
+                self.assertNotIn("<span", text)
+                # The same name again, as HTML: nothing is written until the player agrees to replace it.
+                self.save_log(s, text_path, False)
+                question = wait_for(lambda: self.unnamed_window(s), 20, "the question before replacing")
+                self.assertNotIn("<span", "\n".join(read_lines(text_path)))
+                s.xdotool("mousemove", "--window", question, 20, 10)
+                self.key(s, "alt+r")
+                wait_for(lambda: read_lines(text_path)[:1] == ['<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 '
+                                                               'Transitional//EN">'], 20, "the HTML log")
+                self.assertIn("<span", "\n".join(read_lines(text_path)))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
 
     def test_preference_from_the_keyboard_reaches_the_character_file(self):
         server = harness.DemoServer(harness.artefact_dir("menus_preference_server"), "server", login=True)

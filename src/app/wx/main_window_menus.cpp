@@ -45,8 +45,6 @@ void vesk_mw::build_menus() {
   check_menu_item(69, vesk_config::get_automap_display() != 0);
   if (int id = vesk_config::font_colors_menu_id(vesk_config::get_font_colors_setting()))
     check_menu_item(id, true);
-  // Saving the log waits for the log export.
-  menus.enable(3, false);
 }
 
 void vesk_mw::check_menu_item(int id, bool checked) { menus.check(id, checked); }
@@ -240,4 +238,13 @@ void vesk_mw::change_font(bool button_font) {
   fonts_to_panels();
 }
 
-void vesk_mw::save_logfile() {}
+void vesk_mw::save_logfile() {
+  wxFileDialog dialog(this, "Save Logfile", "", "", "Save as HTML|*.html|Save as Plain Text|*.txt",
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+  if (dialog.ShowModal() != wxID_OK)
+    return;
+  // The file system's own bytes for the path: a transliterated name would be another file.
+  wxCharBuffer path = dialog.GetPath().fn_str();
+  // The chosen filter decides the format, whatever the name's extension.
+  save_log_to(path.data() ? path.data() : "", dialog.GetFilterIndex() == 1);
+}
