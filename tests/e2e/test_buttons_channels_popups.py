@@ -59,13 +59,14 @@ def lively_world(name):
         harness.shutil.rmtree(home, ignore_errors=True)
 
 
-def log_in(s, server):
-    wait_for(lambda: server.hello_lines(), 30, "the hello line")
+def log_in(s, server, nth=1):
+    """The nth log-in of the test at this server: each step waits for the server's own count."""
+    wait_for(lambda: len(server.hello_lines()) >= nth, 30, "the hello line")
     s.type_line("tester")
-    wait_for(lambda: "tester" in server.lines(), 20, "the name at the server")
+    wait_for(lambda: server.lines().count("tester") >= nth, 20, "the name at the server")
     s.type_line("secret")
     wait_for(lambda: s.window_name() == "Quorveth - Player Tester", 30, "the log-in")
-    wait_for(lambda: any(l.startswith("qvclstatus") for l in server.lines()), 30, "the status line")
+    wait_for(lambda: sum(l.startswith("qvclstatus") for l in server.lines()) >= nth, 30, "the status line")
 
 
 def find_window(s, title):
@@ -120,7 +121,7 @@ class ButtonsChannelsPopups(unittest.TestCase):
             self.assertIn("<name>score</name>", saved)
 
             with Session("popups_saved_place_again", server=False, server_address=server.address, home=home) as s:
-                log_in(s, server)
+                log_in(s, server, 2)
                 toggle_first_popup(s, server, "qvclwindow open score")
                 popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup window")
                 wait_for(lambda: window_position(s, popup) == (300, 200), 30, "the saved place")
