@@ -23,6 +23,7 @@ import time
 
 import demo_world_map
 import demo_world_panels
+import demo_world_status
 
 ESC = "\x1b["
 
@@ -219,6 +220,7 @@ class Connection:
         self.send(item("login", self.name))
         demo_world_map.after_login(self)
         demo_world_panels.after_login(self)
+        demo_world_status.after_login(self)
 
     def handle(self, text):
         if self.stage == "password":
@@ -279,7 +281,7 @@ def cmd_help(conn, _):
                        ("open", "open the door"), ("spar", "a round with the training dummy"),
                        ("sound <name>", "the server plays a sound"), ("flash <spec>", "a colour flash"),
                        ("board", "the notice board"),
-                       ("recall", "back to the square"), ("quit", "leave")] + demo_world_map.HELP + demo_world_panels.HELP:
+                       ("recall", "back to the square"), ("quit", "leave")] + demo_world_map.HELP + demo_world_panels.HELP + demo_world_status.HELP:
         conn.line(f"  {GREEN}{name:<12}{WHITE}{text}{RESET}")
     conn.line(f"{WHITE}Guides and maps on the web: {BRIGHT_CYAN}http://www.quorveth.net/guide{RESET}")
 
@@ -420,6 +422,9 @@ for _word, _handler in demo_world_panels.COMMANDS.items():
 for _short, _long in demo_world_panels.DIAGONALS.items():
     COMMANDS.setdefault(_short, lambda c, rest, _long=_long: COMMANDS.get(_long, lambda c2, r2: c2.line(
         f"{WHITE}You cannot go {_long} from here.{RESET}"))(c, rest))
+# The clock and sky, the player's condition, a fight and the group; walking costs movement.
+COMMANDS.update(demo_world_status.COMMANDS)
+demo_world_status.wrap_moves(COMMANDS)
 
 # Lines of the client's own protocol: the answer, if any, is tagged data only.
 QUIET_COMMANDS = {"qvping", "qvclstatus"} | demo_world_panels.QUIET
@@ -489,6 +494,7 @@ def main():
     parser.add_argument("--no-panel-config", action="store_true",
                         help="no panel config commands at log-in (the panels stay as the player set them)")
     parser.add_argument("--lifetime", type=float, default=0, help="exit after this many seconds (0: run until stopped)")
+    demo_world_status.add_arguments(parser)
     options = parser.parse_args()
     try:
         Server(options).serve()

@@ -15,7 +15,8 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
 
   // The docked map (on by default) ends 2 pixels above the bottom of the left column, beside the
   // popup bar; the hint buttons' right column leaves the text 883 of 984 pixels less the map's
-  // column, and the popup bar takes the bottom 46 pixels under the input line.
+  // column, and the popup bar takes the bottom 46 pixels under the status bar, the input line
+  // and the two rows of vital bars.
   wxSize client = window->GetClientSize();
   wxRect text = window->main_display->GetRect();
   wxRect map = window->automap->GetRect();
@@ -24,7 +25,8 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   EXPECT_EQ(text.x, map.width + 4);
   EXPECT_EQ(text.y, 0);
   EXPECT_EQ(text.width, client.GetWidth() - 101 - map.width - 4);
-  EXPECT_EQ(text.height, client.GetHeight() - 46 - vesk_config::get_input_height());
+  EXPECT_EQ(text.height, client.GetHeight() - 46 - vesk_config::get_input_height() - VESK_STATUS_BAR_HEIGHT -
+                             2 * VESK_VITAL_ROW_HEIGHT);
   EXPECT_GE(window->background.width(), client.GetWidth());
   EXPECT_EQ(window->background.width() % 256, 0) << "the background grows in steps of 256";
 

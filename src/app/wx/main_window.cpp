@@ -11,6 +11,7 @@
 #include "drawing/wx/wx_font.h"
 #include "input/wx/line_edit.h"
 #include "panels/wx/automap_window.h"
+#include "panels/wx/group_display.h"
 #include "sound/mixer.h"
 #include "support/clock.h"
 #include "support/log.h"
@@ -65,6 +66,7 @@ void vesk_mw::delayed_initialization() {
   create_button_panels();
   build_menus();
   create_automap();
+  create_status_panels();
 
   SetBackgroundColour(*wxBLACK);
   // The font and compact mode of the configuration loaded at start-up.
@@ -111,13 +113,11 @@ void vesk_mw::layout_windows() {
   in.connection_state = connection_state;
   read_layout_settings();
   in.settings = layout_settings;
-  // Room is kept only for panels that exist; each panel's work switches its own part on here.
-  vesk_layout_settings &p = in.settings;
-  p.status_bar = p.hpbar_enable = p.exp_display = p.enemy_hpbar_enable = 0;
-  p.group_status_display = 0;
+  in.group_display_height = group_display->needed_height();
   in.automap_width = automap->window_width();
   in.automap_height = automap->window_height();
   vesk_layout out = vesk_compute_layout(in);
+  place_status_panels(out);
   background.build_background(out.width, out.height, background_style, nullptr, 0);
   // Panels that do not exist yet keep their rectangles empty: the background shows there.
   const vesk_rect &m = out.main_display.rect;
@@ -325,6 +325,7 @@ void vesk_mw::handle_disconnect(const char *reason) {
   button_panels_connection_ended();
   SetTitle("Quorveth");
   show_automap();
+  reset_status_panels();
   vesk_ansi_display *d = main_display;
   d->set_color(normal, white);
   d->output_text("\n");

@@ -21,6 +21,9 @@ class vesk_ansi_display;
 class vesk_confirm_dialog;
 class vesk_automap_window;
 struct vesk_dirs_payload;
+class vesk_group_display;
+class vesk_status_bar;
+class vesk_vital_bars;
 class vesk_line_edit;
 class vesk_fkey_manager;
 class vesk_hint_buttons;
@@ -135,7 +138,16 @@ public:
   vesk_popup_manager *popup_manager = nullptr;
 
   int input_secret = 0;
-  int last_ping_ms = -1;
+
+  // The status bar, vital bars and group display (main_window_status.cpp).
+  void create_status_panels();
+  void place_group_display();
+  void place_status_panels(const vesk_layout &out);
+  void show_status_panels_at_login();
+  void reset_status_panels();
+  vesk_group_display *group_display = nullptr;
+  vesk_vital_bars *status_display = nullptr;
+  vesk_status_bar *status_bar = nullptr;
 
   vesk_ansi_display *main_display = nullptr;
   vesk_ansi_display *output_display = nullptr;
@@ -199,6 +211,10 @@ public:
   void fill_popups_menu(const std::vector<vesk_popup_menu_item> &items);
   vesk_menu_bar menus;
   vesk_confirm_dialog *dialogs[vesk_dialog_count] = {};
+  void status_bar_changed(int on) override;
+  void sky_bar_changed(int on) override;
+  void vital_bars_changed(int hpbar, int exp, int enemy_hpbar) override;
+  void group_display_changed(int mode) override;
 
   // Sound (main_window_sound.cpp): the settings' audio switch, and the audio start of the
   // window's construction.

@@ -10,6 +10,7 @@
 #include "panels/wx/button_bars.h"
 #include "panels/wx/channel_window.h"
 #include "panels/wx/popup_windows.h"
+#include "panels/wx/vital_bars.h"
 #include "sound/mixer.h"
 #include "sound/sound_sources.h"
 #include "net/tag_dispatch.h"
@@ -57,8 +58,11 @@ public:
       if (mw->automap)
         mw->automap->start_flash();
       break;
+    case vesk_panel_status_bar:
+      // The server's "status_bar" names the hit point, mana and move bars.
+      mw->status_display->start_flash();
+      break;
     default:
-      // The vital bars flash with their own panel's work.
       break;
     }
   }

@@ -8,6 +8,9 @@
 #include "net/tag_dispatch.h"
 #include "panels/wx/automap_window.h"
 #include "sound/soundpack.h"
+#include "panels/wx/group_display.h"
+#include "panels/wx/status_bar.h"
+#include "panels/wx/vital_bars.h"
 #include "support/clock.h"
 #include "support/log.h"
 #include "text/wx/ansi_display.h"
@@ -73,6 +76,26 @@ void vesk_mw::process_tagged_data(const char *name, const char *data, int length
     return;
   case vesk_tag_ncombat:
     automap->set_combat(0);
+    // Then the enemy is gone.
+    status_display->set_enemy("");
+    return;
+  case vesk_tag_skystate:
+    status_bar->update_sky_display(data);
+    return;
+  case vesk_tag_icons:
+    status_bar->set_icons(data);
+    return;
+  case vesk_tag_hp:
+    status_display->set_hp(data);
+    return;
+  case vesk_tag_enemyhp:
+    status_display->set_enemy(data);
+    return;
+  case vesk_tag_xpp:
+    status_display->set_experience(data);
+    return;
+  case vesk_tag_group:
+    group_display->parse_update(data);
     return;
   case vesk_tag_config:
     tag_config(data);
@@ -101,6 +124,7 @@ void vesk_mw::tag_login(const char *data) {
   connection_state = playing;
   input_window->select_history(2);
   show_automap();
+  show_status_panels_at_login();
   input_secret_mode(false);
   button_panels_login();
   layout_windows();
@@ -184,7 +208,6 @@ void vesk_mw::end_all_diversions() {
 
 // ---- the panels these tags feed ----
 
-void vesk_mw::status_bar_ping_sample(int milliseconds) { last_ping_ms = milliseconds; }
 
 void vesk_mw::output_colorflash(const char *text) {
   if (output_display && output_display->textctrl)

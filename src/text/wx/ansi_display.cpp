@@ -81,8 +81,9 @@ void vesk_ansi_display::set_scrollbar(int position, int thumb_size, int range, i
 }
 
 void vesk_ansi_display::following_changed() {
-  // The status bar's lock image follows this; the status bar arrives with its own work.
   refresh();
+  if (following_watcher)
+    following_watcher->Refresh(false);
 }
 
 void vesk_ansi_display::on_scroll(wxScrollEvent &event) {

@@ -41,6 +41,8 @@ public:
   vesk_ansi_interpreter interpreter;
   vesk_textctrl *textctrl = nullptr;
   wxScrollBar *scrollbar = nullptr;
+  // Repainted whenever following changes (the main display's: the status bar with its lock).
+  wxWindow *following_watcher = nullptr;
 
 private:
   void on_scroll(wxScrollEvent &event);

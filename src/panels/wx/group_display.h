@@ -1,0 +1,34 @@
+// The group display window: one row per member of the player's group, in the left column or
+// over the main text; a thin shell over the engine's group model.
+#pragma once
+
+#include "app/wx/embedded_window.h"
+#include "panels/group_model.h"
+
+#include <string>
+
+class vesk_group_display : public vesk_embedded_window {
+public:
+  vesk_group_display(wxWindow *parent, const wxString &name);
+
+  void layout(int) override {}
+  void paint(vesk_bitmap &bitmap) override;
+  // Hidden and empty.
+  virtual void reset();
+
+  // The "group" payload: the members are replaced, the height fitted, the panel shown as
+  // `group_status_display` says.
+  void parse_update(const char *payload);
+  int needed_height() const { return model.needed_height(); }
+  // 1 in the left column, 2 over the main text (bars grow from the right).
+  void set_placement(int placement);
+  // Row heights from the font in use.
+  void measure_rows();
+
+  vesk_group_model model;
+
+private:
+  void fit_height();
+  void on_mouse(wxMouseEvent &event);
+  std::string tooltip;
+};

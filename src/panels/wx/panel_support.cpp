@@ -1,0 +1,20 @@
+// The panels' font and tooltip helper.
+#include "panels/wx/panel_support.h"
+
+#include "drawing/wx/wx_font.h"
+
+const vesk_glyph_font &vesk_panel_font() {
+  static const vesk_glyph_font none;
+  return vesk_medium_fixed_font ? *vesk_medium_fixed_font : none;
+}
+
+void vesk_set_panel_tooltip(wxWindow *window, std::string &shown, const char *text) {
+  const std::string wanted = text ? text : "";
+  if (wanted == shown)
+    return;
+  shown = wanted;
+  if (wanted.empty())
+    window->UnsetToolTip();
+  else
+    window->SetToolTip(wxString::FromUTF8(wanted.c_str()));
+}
