@@ -50,7 +50,9 @@ class LoginAndSettings(unittest.TestCase):
                 s.xdotool("key", "Up")
                 s.xdotool("key", "Return")
                 wait_for(lambda: server.lines().count("aldric") == 2, 20, "the recalled line at the server")
-                self.assertEqual(server.lines()[1:], ["aldric", "wrong", "aldric"])
+                # The log-in's status line may already follow them.
+                self.assertEqual([l for l in server.lines()[1:] if not l.startswith("qvclstatus")],
+                                 ["aldric", "wrong", "aldric"])
                 wait_for(lambda: s.window_name() == "Quorveth - Player Aldric", 20, "the log-in")
         finally:
             server.stop()
@@ -113,10 +115,10 @@ class LoginAndSettings(unittest.TestCase):
                 f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
                         "<curr_config>Brenna</curr_config>\n</system_config_list>\n")
             with open(os.path.join(folder, "Brenna.cfg"), "w") as f:
-                # Without the hint buttons' and the map's columns the calibration line fits the larger font.
+                # Without the hint buttons', the map's and the group's columns the calibration line fits the larger font.
                 f.write(f"<single_config>\n<name>Brenna</name>\n<font_size>10</font_size>\n"
                         f"<compact_mode>{compact}</compact_mode>\n<hint_button_enable>0</hint_button_enable>\n"
-                        f"<automap_display>0</automap_display>\n"
+                        f"<automap_display>0</automap_display>\n<group_status_display>0</group_status_display>\n"
                         f"</single_config>\n")
             return home
 

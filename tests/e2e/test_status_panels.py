@@ -3,10 +3,14 @@ world: hidden before log-in, shown with the sky, the clock, the bars and the gro
 through a fight and a ping, with tooltips over the bars, and gone again when the server closes."""
 
 import os
+import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import re  # noqa: E402
+
 import harness  # noqa: E402
 from harness import Session, wait_for  # noqa: E402
 
@@ -56,6 +60,40 @@ def green_text(screen, box):
     return n
 
 
+# Tooltips in a fixed-pitch font, white on black: their texts then differ by their width in cells.
+# (The toolkit draws them with other hinting than the client's glyphs, so the rig's text reader
+# cannot read them letter by letter; the exact texts are pinned by the unit tests.)
+TOOLTIP_CSS = ("tooltip, tooltip * { font-family: monospace; font-size: 8pt; color: white; background: black; "
+               "background-color: black; text-shadow: none; box-shadow: none; border: none; }\n")
+
+
+def ink_cells(screen, box, cell_width):
+    """How many character cells the ink inside box spans, from its first to its last column."""
+    x0, y0, x1, y1 = box
+    W, mask = screen.width, screen.mask
+    columns = [x for x in range(x0, x1) if any(mask[y * W + x] for y in range(y0, y1))]
+    if not columns:
+        return 0
+    return -(-(columns[-1] - columns[0] + 1) // cell_width)
+
+
+def tooltip_widths(s, cell_width):
+    """The widths in cells of the texts of the client's visible tooltip windows."""
+    rc, out = s.xdotool("search", "--onlyvisible", "--name", "^quorveth$")
+    boxes = []
+    for window in out.split() if rc == 0 else []:
+        rc, geometry = s.xdotool("getwindowgeometry", window)
+        pos = re.search(r"Position: (-?\d+),(-?\d+)", geometry)
+        size = re.search(r"Geometry: (\d+)x(\d+)", geometry)
+        if pos and size and int(size.group(1)) > 20:
+            x, y = max(int(pos.group(1)), 0), max(int(pos.group(2)), 0)
+            boxes.append((x, y, x + int(size.group(1)), y + int(size.group(2))))
+    if not boxes:
+        return []
+    shot = s.screenshot("tooltip")
+    return [ink_cells(shot, box, cell_width) for box in boxes]
+
+
 class StatusPanels(unittest.TestCase):
     def log_in(self, s, server, name="aldric"):
         wait_for(lambda: server.hello_lines(), 30, "the hello line")
@@ -99,6 +137,29 @@ class StatusPanels(unittest.TestCase):
                 s.wait_screen("closed", lambda sc: not any(counts(sc).values()), 60, "the panels gone")
         finally:
             server.stop()
+
+    def test_tooltips_over_the_bars_and_the_sky(self):
+        reader = harness.shared_reader()
+        home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+        os.makedirs(os.path.join(home, ".config", "gtk-3.0"))
+        with open(os.path.join(home, ".config", "gtk-3.0", "gtk.css"), "w") as f:
+            f.write(TOOLTIP_CSS)
+        server = harness.DemoServer(harness.artefact_dir("status_tooltips_server"), "server", NOON, login=True)
+        try:
+            with Session("status_tooltips", server=False, server_address=server.address, home=home) as s:
+                self.log_in(s, server)
+                shot, _ = s.wait_screen("panels shown", lambda sc: all(counts(sc)[k] > 50 for k in ("sky", "hp", "mana")),
+                                        60, "the sky and the bars")
+                for colour, text in [(HP_FILL, "Your current health."), (MANA_FILL, "Your current mana."),
+                                     (MOVE_FILL, "Your current movement."), (DAY_SKY, "The sky is clear.")]:
+                    x, y = find(shot, colour)
+                    # A small move inside the area: the toolkit shows a tooltip after motion.
+                    s.xdotool("mousemove", x + 3, y + 2)
+                    s.xdotool("mousemove", x + 4, y + 2)
+                    wait_for(lambda: len(text) in tooltip_widths(s, reader.w), 30, f"the tooltip {text!r}")
+        finally:
+            server.stop()
+            shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":
