@@ -38,14 +38,16 @@ def counts(screen):
 
 
 def find(screen, colour):
-    """The first pixel of the colour, scanning rows from the top."""
-    for y in range(screen.height):
-        row = screen.rgb[y * screen.width * 3:(y + 1) * screen.width * 3]
+    """The first pixel of the colour under the main display (where the bars and the status bar
+    are), scanning rows from the top."""
+    x0, _, _, y1 = screen.display_area()
+    for y in range(y1 + 3, screen.height):
+        row = screen.rgb[(y * screen.width + x0) * 3:(y + 1) * screen.width * 3]
         i = row.find(bytes(colour))
         while i >= 0 and i % 3:
             i = row.find(bytes(colour), i + 1)
         if i >= 0:
-            return i // 3, y
+            return x0 + i // 3, y
     return None
 
 

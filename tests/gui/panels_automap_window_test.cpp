@@ -23,14 +23,15 @@ TEST(AutomapWindow, DocksUndocksHidesAndResizes) {
   EXPECT_EQ(map->GetSize(), wxSize(18 * 11 + 5, 18 * 11 + 26));
   EXPECT_EQ(map->renderer->GetPosition(), wxPoint(1, 22));
 
-  // Undocked: alone in its frame, whose client area it fills; the text takes the left column back.
+  // Undocked: alone in its frame, whose client area it fills; the left column narrows to the
+  // group display's.
   vesk_config::set_automap_docked(0);
   settle(200);
   EXPECT_EQ(map->GetParent(), window->map_frame);
   EXPECT_TRUE(window->map_frame->IsShown());
   EXPECT_EQ(map->GetPosition(), wxPoint(0, 0));
   EXPECT_EQ(window->map_frame->GetClientSize(), map->GetSize());
-  EXPECT_EQ(window->main_display->GetPosition().x, 0);
+  EXPECT_EQ(window->main_display->GetPosition().x, VESK_LEFT_COLUMN_SPAN);
 
   // Control-] and Control-[: the map grows and shrinks by two pixels a cell, the setting follows.
   window->automap_bigger();
