@@ -25,6 +25,8 @@ def add_arguments(parser):
                         help="in-game minute of the day at log-in (default 330, just before dawn)")
     parser.add_argument("--clock-speed", type=float, default=5,
                         help="in-game minutes per real second (default 5; 0 stops the clock)")
+    parser.add_argument("--no-status-ticks", action="store_true",
+                        help="no clock, health or group changes between commands (fights still run)")
 
 
 def clock_text(minute):
@@ -46,6 +48,7 @@ class Condition:
         self.rng = random.Random(conn.number)
         self.start_minute = getattr(options, "clock_start", 330)
         self.speed = getattr(options, "clock_speed", 5)
+        self.ticking = not getattr(options, "no_status_ticks", False)
         self.started = time.monotonic()
         self.hp, self.hp_max = 180, 250
         self.mana, self.mana_max = 90, 120
@@ -61,7 +64,8 @@ class Condition:
 
     # What the client is told --------------------------------------------------------------------
     def minute(self):
-        return int(self.start_minute + (time.monotonic() - self.started) * self.speed) % 1440
+        speed = self.speed if self.ticking else 0
+        return int(self.start_minute + (time.monotonic() - self.started) * speed) % 1440
 
     def indoors(self):
         walker = getattr(self.conn, "walker", None)
@@ -104,6 +108,8 @@ class Condition:
     # Time passing -------------------------------------------------------------------------------
     def tick(self):
         with self.lock:
+            if not self.ticking and not self.enemy:
+                return
             self.ticks += 1
             out = []
             if self.enemy:

@@ -139,7 +139,7 @@ class DemoServer:
         # Unless a test asks for a lively world, no chatter arrives at random moments and the
         # player's panels stay as the settings have them.
         if not lively:
-            args = ["--chatter", "0", "--no-panel-config"] + list(args)
+            args = ["--chatter", "0", "--no-panel-config", "--no-status-ticks"] + list(args)
         self.transcript_path = os.path.join(folder, f"{name}_transcript.txt")
         cert_dir = os.path.join(ARTEFACTS, "certs")  # shared: making a key costs a second
         self.err = open(os.path.join(folder, f"{name}_stderr.txt"), "wb")
