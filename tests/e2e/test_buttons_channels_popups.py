@@ -47,8 +47,7 @@ def changed_rows(a, b, x0, x1):
 @contextlib.contextmanager
 def lively_world(name):
     """The demo world with its log-in, buttons and popups (no random chatter, no clock or health
-    changes between commands), and a HOME that
-    holds the character's settings."""
+    changes between commands), and a HOME that holds the character's settings."""
     server = harness.DemoServer(harness.artefact_dir(name + "_server"), "server", args=["--chatter", "0", "--no-status-ticks"],
                                 login=True, lively=True)
     home = harness.tempfile.mkdtemp(prefix="quorveth-e2e-home-")
