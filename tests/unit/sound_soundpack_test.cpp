@@ -33,6 +33,28 @@ std::string make_ogg(const std::string &path, int rate, int channels, const std:
   return path;
 }
 
+// Sets the granule position of the file's last Ogg page (the length the stream claims) and
+// mends that page's checksum, as a hostile server's file could.
+std::string with_last_granule(std::string file, int64_t granule) {
+  size_t page = file.rfind("OggS");
+  size_t length = 27 + (unsigned char)file[page + 26];
+  for (int i = 0; i < (unsigned char)file[page + 26]; i++)
+    length += (unsigned char)file[page + 27 + i];
+  for (int i = 0; i < 8; i++)
+    file[page + 6 + i] = (char)(granule >> (8 * i));
+  for (int i = 0; i < 4; i++)
+    file[page + 22 + i] = 0;
+  uint32_t crc = 0;
+  for (size_t i = page; i < page + length; i++) {
+    crc ^= (uint32_t)(unsigned char)file[i] << 24;
+    for (int bit = 0; bit < 8; bit++)
+      crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+  }
+  for (int i = 0; i < 4; i++)
+    file[page + 22 + i] = (char)(crc >> (8 * i));
+  return file;
+}
+
 std::vector<int16_t> decode(const std::string &path) {
   vesk_decoded_audio audio;
   EXPECT_EQ(vesk_ogg_decode_from_file_to_memory(path.c_str(), 1 << 24, &audio), vesk_ogg_ok) << path;
@@ -67,6 +89,7 @@ TEST_F(SoundPack, DecoderResultsForEachKindOfFile) {
   write_file(pack + "text.ogg", "this is not an ogg file at all, only words\n");
   std::string whole = read_file(make_ogg(pack + "whole.ogg", 44100, 1, "1"));
   write_file(pack + "cut_header.ogg", whole.substr(0, 100));
+  write_file(pack + "claims_less.ogg", with_last_granule(whole, 1000));
   struct row {
     std::string file;
     long max;
@@ -79,6 +102,8 @@ TEST_F(SoundPack, DecoderResultsForEachKindOfFile) {
       {"missing.ogg", 1 << 20, vesk_ogg_cannot_open, "unable to open file '"},
       {"text.ogg", 1 << 20, vesk_ogg_bad_format, "not an Ogg bitstream?"},
       {"cut_header.ogg", 1 << 20, vesk_ogg_bad_format, "not an Ogg bitstream?"},
+      // The stream claims fewer samples than it holds: what lies past the claim is dropped.
+      {"claims_less.ogg", 1 << 20, vesk_ogg_ok, "read data past end of buffer?  Got "},
   };
   for (const row &r : rows) {
     vesk_decoded_audio audio;
@@ -89,12 +114,14 @@ TEST_F(SoundPack, DecoderResultsForEachKindOfFile) {
     if (r.result == vesk_ogg_ok) {
       EXPECT_EQ(audio.rate, 44100);
       EXPECT_EQ(audio.channels, 1);
-      EXPECT_EQ(audio.size_bytes, 8820 * 2);
+      EXPECT_EQ(audio.size_bytes, r.file == "mono.ogg" ? 8820 * 2 : 2000) << r.file;
     } else {
       EXPECT_EQ(audio.samples, nullptr);
     }
     std::free(audio.samples);
   }
+  // Said once for the file, however many blocks ran past: a long stream cannot flood the log.
+  EXPECT_EQ(log.count("read data past end of buffer?"), 1);
 }
 
 TEST_F(SoundPack, AStreamWithoutALengthIsADecodeFailure) {
