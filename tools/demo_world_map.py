@@ -153,6 +153,16 @@ def map_payload(position, slide="@", transition="@"):
     return slide + "\n".join(lines) + "\n" + transition
 
 
+def move_sound(old, new):
+    """The sound pack's effect for a step: the bell on top of the tower, the door of a doorway,
+    else a footstep."""
+    if new == UP_ROOM:
+        return "demo/bell"
+    if old[2] == new[2] and link_value(old, new) == 2:
+        return "demo/door"
+    return "demo/footstep"
+
+
 class Walker:
     """One connection's place in the land."""
 
@@ -191,6 +201,7 @@ class Walker:
             slide, transition = "@", ("A" if target[2] > old[2] else "B")
         self.describe(conn)
         self.send_map(conn, slide, transition)
+        conn.send(";ssound;" + move_sound(old, target) + ";esound;")
 
 
 def walker(conn):

@@ -95,7 +95,7 @@ class Sound(unittest.TestCase):
             env = dict(sink.env(), QUORVETH_WEB_SERVER=web.address)
             with Session("sound_downloaded_pack", home=self.home, client_env=env) as s:
                 wait_for(lambda: "Soundpack update success, sleeping six hours." in s.log(), 90, "the sound pack")
-                for word, name, channels in (("ring", "bell", 2), ("open", "door", 1)):
+                for word, name, channels in (("ring", "bell", 2), ("open", "door", 1), ("north", "footstep", 1)):
                     path = os.path.join(self.pack, "demo", name + ".ogg")
                     frames = stereo_frames(apply_fades(decoded(path), channels), channels)
                     s.type_line(word)
