@@ -7,6 +7,7 @@
 #include "drawing/themes.h"
 #include "drawing/wx/wx_font.h"
 #include "input/wx/line_edit.h"
+#include "panels/wx/automap_window.h"
 #include "support/log.h"
 #include "text/wx/ansi_display.h"
 
@@ -86,6 +87,9 @@ void vesk_mw::layout_changed(int) {
 void vesk_mw::button_theme_changed(int theme) {
   switch_button_theme(theme);
   button_panels_theme_changed();
+  // The map's frame is drawn in the button theme's first colour.
+  if (automap)
+    automap->refresh();
 }
 
 void vesk_mw::background_theme_changed(int theme, int pattern) {
