@@ -910,3 +910,20 @@ def calibration_line_geometry(name, home, timeout=60):
             return found[-1]
     finally:
         server.close()
+
+
+def home_with_character(name, settings):
+    """A new HOME (the caller removes it) whose settings files make character `name` the current
+    one at start-up, with the given settings ({tag: value}) in its file."""
+    home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+    folder = os.path.join(home, ".Quorveth", "char_configs")
+    os.makedirs(folder)
+    with open(os.path.join(home, ".Quorveth", "quorveth.cfg"), "w") as f:
+        f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
+                f"<curr_config>{name}</curr_config>\n</system_config_list>\n")
+    with open(os.path.join(folder, f"{name}.cfg"), "w") as f:
+        f.write(f"<single_config>\n<name>{name}</name>\n")
+        for tag, value in settings.items():
+            f.write(f"<{tag}>{value}</{tag}>\n")
+        f.write("</single_config>\n")
+    return home

@@ -5,7 +5,6 @@ the flash is over; with the character's "Show Color Flash Events" off nothing is
 import os
 import shutil
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -39,16 +38,8 @@ class ColorFlash(unittest.TestCase):
             s.wait_screen("black_again", lambda sc: self.background(sc) == BLACK, 180, "the background black again")
 
     def test_nothing_flashes_when_the_setting_is_off(self):
-        home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+        home = harness.home_with_character("Brenna", {"colorflash_enable": 0})
         try:
-            folder = os.path.join(home, ".Quorveth", "char_configs")
-            os.makedirs(folder)
-            with open(os.path.join(home, ".Quorveth", "quorveth.cfg"), "w") as f:
-                f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
-                        "<curr_config>Brenna</curr_config>\n</system_config_list>\n")
-            with open(os.path.join(folder, "Brenna.cfg"), "w") as f:
-                f.write("<single_config>\n<name>Brenna</name>\n<colorflash_enable>0</colorflash_enable>\n"
-                        "</single_config>\n")
             with Session("colorflash_off", home=home) as s:
                 wait_for(lambda: s.server.hello_lines(), 30, "the hello line")
                 s.type_line(HELD_RED)

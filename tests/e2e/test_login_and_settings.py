@@ -107,24 +107,12 @@ class LoginAndSettings(unittest.TestCase):
         """Settings files as a previous run leaves them: the text is drawn in the saved font size
         (wider cells, taller lines) and compact mode takes one pixel off each line."""
 
-        def home_with(compact):
-            home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
-            folder = os.path.join(home, ".Quorveth", "char_configs")
-            os.makedirs(folder)
-            with open(os.path.join(home, ".Quorveth", "quorveth.cfg"), "w") as f:
-                f.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<system_config_list>\n'
-                        "<curr_config>Brenna</curr_config>\n</system_config_list>\n")
-            with open(os.path.join(folder, "Brenna.cfg"), "w") as f:
-                # Without the hint buttons', the map's and the group's columns the calibration line fits the larger font.
-                f.write(f"<single_config>\n<name>Brenna</name>\n<font_size>10</font_size>\n"
-                        f"<compact_mode>{compact}</compact_mode>\n<hint_button_enable>0</hint_button_enable>\n"
-                        f"<automap_display>0</automap_display>\n<group_status_display>0</group_status_display>\n"
-                        f"</single_config>\n")
-            return home
-
         measured = {}
         for compact in (0, 1):
-            home = home_with(compact)
+            # Without the hint buttons', the map's and the group's columns the calibration line fits the larger font.
+            home = harness.home_with_character("Brenna", {"font_size": 10, "compact_mode": compact,
+                                                          "hint_button_enable": 0, "automap_display": 0,
+                                                          "group_status_display": 0})
             try:
                 measured[compact] = harness.calibration_line_geometry(f"login_font_compact_{compact}", home)
             finally:

@@ -1,44 +1,20 @@
 // The real main window at its edges: the forced exit after the countdown ends the process even
 // when a top-level window is left open, and the debug screens start from a clean display.
 #include "app/wx/main_window.h"
-#include "config/settings.h"
-#include "drawing/themes.h"
-#include "drawing/wx/wx_font.h"
-#include "support/config_directory.h"
-#include "text/wx/ansi_display.h"
+#include "main_window_fixture.h"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
-#include <wx/app.h>
 #include <wx/frame.h>
 
 namespace {
 
-void settle(int ms) {
-  for (int i = 0; i < ms / 10; i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(10);
-  }
-}
-
-// A configuration directory of the test's own and an offline game server; once per process.
+// Offline, in a HOME of its own; once per process (the death test's child starts anew).
 void start_like_the_program() {
   static bool started = false;
   if (started)
     return;
   started = true;
-  std::string dir = QUORVETH_BINARY_DIR "/gui-home-shutdown-and-screens";
-  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str()), 0);
-  setenv("HOME", dir.c_str(), 1);
-  setenv("QUORVETH_SERVER", "127.0.0.1:1", 1);
-  ASSERT_TRUE(vesk_client_set_up_config_directory("Quorveth"));
-  init_ssl();
-  init_themes();
-  vesk_create_program_fonts();
-  load_system_config();
+  std::string record;
+  start_offline_with_recording_browser(&record);
 }
 
 // The colour of the first piece of the last line that holds `needle`, or -1 without such a line.

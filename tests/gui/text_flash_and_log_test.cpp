@@ -2,59 +2,18 @@
 // save: the file written from what the display shows, and the display saying how it went.
 #include "app/animation.h"
 #include "app/wx/main_window.h"
-#include "config/settings.h"
-#include "drawing/themes.h"
-#include "drawing/wx/wx_font.h"
-#include "support/config_directory.h"
-#include "text/wx/ansi_display.h"
+#include "main_window_fixture.h"
 #include "text/wx/textctrl.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <wx/app.h>
 
 namespace {
 
 std::string home;
 
-void settle(int ms) {
-  for (int i = 0; i < ms / 10; i++) {
-    wxTheApp->Yield(true);
-    wxMilliSleep(10);
-  }
-}
-
-std::string slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool display_shows(vesk_ansi_display *display, const std::string &needle) {
-  vesk_fixed_text line;
-  for (int i = 0; i <= display->text.get_last_line(); i++)
-    if (display->text.line_text(i, line) && std::string(line.c_str()).find(needle) != std::string::npos)
-      return true;
-  return false;
-}
-
 class MainWindowText : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    home = QUORVETH_BINARY_DIR "/gui-home-flash-and-log";
-    ASSERT_EQ(std::system(("rm -rf '" + home + "' && mkdir -p '" + home + "'").c_str()), 0);
-    setenv("HOME", home.c_str(), 1);
-    setenv("QUORVETH_SERVER", "127.0.0.1:1", 1);
-    ASSERT_TRUE(vesk_client_set_up_config_directory("Quorveth"));
-    init_ssl();
-    init_themes();
-    vesk_create_program_fonts();
-    load_system_config();
+    std::string record;
+    home = start_offline_with_recording_browser(&record);
     window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
     window->Show();
     settle(300);
@@ -62,6 +21,7 @@ protected:
   static void TearDownTestSuite() {
     window->Destroy();
     settle(100);
+    EXPECT_EQ(std::system(("rm -rf '" + home + "'").c_str()), 0);
   }
   static vesk_mw *window;
 };

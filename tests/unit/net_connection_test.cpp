@@ -35,6 +35,14 @@ template <class F> void tick_until(vesk_connection &c, recorder &r, F done) {
   }
 }
 
+// Connects to the demo world and polls until its welcome has arrived.
+void connect_and_wait_for_welcome(demo_server &server, vesk_connection &c, recorder &r) {
+  c.set_server("127.0.0.1", server.port);
+  const char *reason = nullptr;
+  ASSERT_TRUE(c.connect(0, client_id, &reason));
+  tick_until(c, r, [&] { return r.text.find("demo world") != std::string::npos; });
+}
+
 class Connection : public testing::Test {
 protected:
   static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN), init_ssl(); }
@@ -92,11 +100,8 @@ TEST_F(Connection, HelloLineThenCommandsAndAnswers) {
   demo_server server;
   ASSERT_GT(server.port, 0);
   vesk_connection c;
-  c.set_server("127.0.0.1", server.port);
-  const char *reason = nullptr;
-  ASSERT_TRUE(c.connect(0, client_id, &reason));
   recorder r;
-  tick_until(c, r, [&] { return r.text.find("demo world") != std::string::npos; });
+  ASSERT_NO_FATAL_FAILURE(connect_and_wait_for_welcome(server, c, r));
   EXPECT_NE(r.text.find("\x1b[1m\x1b[33mQuorveth"), std::string::npos) << "one SGR parameter per sequence";
   c.send_line("look");
   tick_until(c, r, [&] { return r.text.find("Exits:") != std::string::npos; });
@@ -115,11 +120,8 @@ TEST_F(Connection, EndsAreReportedWithTheirReasons) {
     demo_server server;
     ASSERT_GT(server.port, 0);
     vesk_connection c;
-    c.set_server("127.0.0.1", server.port);
-    const char *reason = nullptr;
-    ASSERT_TRUE(c.connect(0, client_id, &reason));
     recorder r;
-    tick_until(c, r, [&] { return r.text.find("demo world") != std::string::npos; });
+    ASSERT_NO_FATAL_FAILURE(connect_and_wait_for_welcome(server, c, r));
     c.send_line(row.command);
     tick_until(c, r, [&] { return r.disconnects > 0; });
     EXPECT_EQ(r.disconnects, 1) << row.command;
@@ -132,11 +134,8 @@ TEST_F(Connection, ALocalCloseIsNotReportedAgainByTheNextPoll) {
   demo_server server;
   ASSERT_GT(server.port, 0);
   vesk_connection c;
-  c.set_server("127.0.0.1", server.port);
-  const char *reason = nullptr;
-  ASSERT_TRUE(c.connect(0, client_id, &reason));
   recorder r;
-  tick_until(c, r, [&] { return r.text.find("demo world") != std::string::npos; });
+  ASSERT_NO_FATAL_FAILURE(connect_and_wait_for_welcome(server, c, r));
   // What "//disconnect" does: the owner closes and reports the end itself.
   c.close();
   for (int i = 0; i < 5; i++)
@@ -171,11 +170,8 @@ TEST_F(Connection, ABurstIsReadWithinOneTick) {
   demo_server server;
   ASSERT_GT(server.port, 0);
   vesk_connection c;
-  c.set_server("127.0.0.1", server.port);
-  const char *reason = nullptr;
-  ASSERT_TRUE(c.connect(0, client_id, &reason));
   recorder r;
-  tick_until(c, r, [&] { return r.text.find("demo world") != std::string::npos; });
+  ASSERT_NO_FATAL_FAILURE(connect_and_wait_for_welcome(server, c, r));
   c.send_line("burst 2");
   tick_until(c, r, [&] { return r.text.find("Burst done") != std::string::npos; });
   EXPECT_GT(r.text.size(), 2u * 1024 * 1024);

@@ -40,7 +40,27 @@ vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &s
   delayed_initialization();
 }
 
+namespace {
+bool orderly_exit_started = false;
+
+// The forced exit outlives the window: its tick timer dies with it, and a top-level window left
+// open (a popup, the map frame) would keep the event loop, and so the process, alive.
+class forced_exit_timer : public wxTimer {
+public:
+  void Notify() override {
+    if (vesk_debug_level > 1)
+      format_message("vesk_mw::shutdown - exit forced.\n");
+    _exit(0);
+  }
+};
+} // namespace
+
 vesk_mw::~vesk_mw() {
+  // Once the window is gone the event loop ends at once unless another top-level window keeps it
+  // running; then the next tick ends the process. The timer is never deleted: it has to fire
+  // after everything else is gone, unless the process ended first.
+  if (orderly_exit_started)
+    (new forced_exit_timer)->StartOnce(20);
   vesk_config::set_host(nullptr);
   tick_timer.Stop();
   ping_timer.Stop();
@@ -241,19 +261,6 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
   }
 }
 
-namespace {
-// The forced exit outlives the window: its tick timer dies with it, and a top-level window left
-// open (a popup, the map frame) would keep the event loop, and so the process, alive.
-class forced_exit_timer : public wxTimer {
-public:
-  void Notify() override {
-    if (vesk_debug_level > 1)
-      format_message("vesk_mw::shutdown - exit forced.\n");
-    _exit(0);
-  }
-};
-} // namespace
-
 void vesk_mw::shutdown_now() {
   release_audio();
   close_popups();
@@ -261,12 +268,7 @@ void vesk_mw::shutdown_now() {
   tick_timer.Stop();
   ping_timer.Stop();
   save_timer.Stop();
-  // Never deleted: it has to fire after this window is gone, unless the process ended first.
-  static forced_exit_timer *forced_exit = nullptr;
-  if (!forced_exit) {
-    forced_exit = new forced_exit_timer;
-    forced_exit->StartOnce(20);
-  }
+  orderly_exit_started = true;
   Destroy();
 }
 
