@@ -613,8 +613,11 @@ class TextReader:
 class Session:
     """Xvfb + demo server + client with a fresh HOME. Use as a context manager."""
 
-    def __init__(self, name, server_args=(), server=True, server_address=None, client_env=None, home=None):
-        """home: a HOME the caller owns (kept after the session, e.g. for a second start)."""
+    def __init__(self, name, server_args=(), server=True, server_address=None, client_env=None, home=None,
+                 client_args=()):
+        """home: a HOME the caller owns (kept after the session, e.g. for a second start);
+        client_args: the client's command-line arguments."""
+        self.client_args = [str(a) for a in client_args]
         self.name = name
         self.given_home = home
         self.server_args = list(server_args)
@@ -661,7 +664,7 @@ class Session:
         env.update(self.client_env)
         self.client_out = open(os.path.join(self.folder, "client_output.txt"), "wb")
         self.started = time.monotonic()
-        self.client = subprocess.Popen([BINARY], cwd=self.home, env=env, stdout=self.client_out,
+        self.client = subprocess.Popen([BINARY] + self.client_args, cwd=self.home, env=env, stdout=self.client_out,
                                        stderr=subprocess.STDOUT, start_new_session=True)
         self.window = wait_for(self._find_window, 60, "the client's window")
         self.window_shown = time.monotonic()
