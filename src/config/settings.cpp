@@ -206,6 +206,16 @@ void vesk_config::store_popup_geometry(const vesk_popup_geometry &record) {
     }
   }
   popup_windows.insert(popup_windows.begin(), record);
+  // Every name a server ever gave a popup would otherwise stay in the file for good.
+  if ((int)popup_windows.size() > vesk_popup_geometry::record_limit) {
+    static bool logged = false;
+    if (!logged)
+      VESK_SETTINGS_LOG(1, "Warning in vesk_config::store_popup_geometry(), more than %d popup windows, forgetting the "
+                           "oldest.\n",
+                        vesk_popup_geometry::record_limit);
+    logged = true;
+    popup_windows.resize(vesk_popup_geometry::record_limit);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

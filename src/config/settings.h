@@ -13,6 +13,8 @@ class vesk_xml_writer;
 // The saved place and size of one popup window, looked up by the window's name.
 struct vesk_popup_geometry {
   static const int name_size = 100;
+  // Records kept per character; the oldest go first.
+  static constexpr int record_limit = 128;
 
   vesk_popup_geometry();
   explicit vesk_popup_geometry(const char *window_name);

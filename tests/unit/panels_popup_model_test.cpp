@@ -189,6 +189,20 @@ TEST_F(PopupModel, MenuTakesSixteenAndServerCannotMakeWindowsWithoutEnd) {
   EXPECT_EQ(model.lookup("p64"), nullptr);
 }
 
+TEST_F(PopupModel, SavedPlacesStayBoundedAcrossConnections) {
+  scoped_debug_log log(1);
+  // A server that names new popups on every connection.
+  for (int connection = 0; connection < 5; connection++) {
+    for (int i = 0; i < VESK_POPUP_LIMIT; i++)
+      model.create_window(payload(("c" + std::to_string(connection) + "p" + std::to_string(i)).c_str()).c_str());
+    model.destroy_all();
+  }
+  EXPECT_EQ((int)config->popup_windows.size(), vesk_popup_geometry::record_limit);
+  EXPECT_EQ(log.count("forgetting the oldest"), 1);
+  // The newest are the ones kept.
+  EXPECT_STREQ(config->popup_windows.front().name, "c4p63");
+}
+
 TEST_F(PopupModel, GeometryIsSavedResetAndForgottenSize) {
   vesk_popup_entry *who = model.create_window(payload("who").c_str());
   vesk_popup_entry *score = model.create_window(payload("score", "menuonly").c_str());
