@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the seven pictures the client carries (five status icons, the scrollback lock, the logo)
-and writes them as RGBA PNG files. Run once; the PNG files are kept in src/app/pictures/."""
+and the program's icon for the desktop, and writes them as RGBA PNG files. Run once; the pictures
+are kept in src/app/pictures/, the icon in data/icons/ (48, 64, 128 and 256 pixels square)."""
 
 import math
 import os
@@ -172,8 +173,57 @@ def logo():
     return c
 
 
+def app_icon(n):
+    """The desktop icon at n x n: a gold Q on a dark blue plaque with rounded corners. Each pixel
+    averages 4 x 4 samples, so every size is drawn from the shapes, not scaled from another."""
+    c = Canvas(n, n)
+    steps = 4
+
+    def plaque(u, v):
+        inset, radius = 0.04, 0.2
+        dx = max(inset + radius - u, 0, u - (1 - inset - radius))
+        dy = max(inset + radius - v, 0, v - (1 - inset - radius))
+        return math.hypot(dx, dy) <= radius
+
+    def ring(u, v):
+        d = math.hypot((u - 0.5) / 0.9, v - 0.47)
+        return 0.2 <= d <= 0.3
+
+    def tail(u, v):
+        # Distance from the segment that crosses the ring's lower right.
+        ax, ay, bx, by = 0.54, 0.58, 0.8, 0.84
+        t = max(0.0, min(1.0, ((u - ax) * (bx - ax) + (v - ay) * (by - ay)) / ((bx - ax) ** 2 + (by - ay) ** 2)))
+        return math.hypot(u - ax - t * (bx - ax), v - ay - t * (by - ay)) <= 0.055
+
+    for y in range(n):
+        for x in range(n):
+            covered, r, g, b = 0, 0, 0, 0
+            for sy in range(steps):
+                for sx in range(steps):
+                    u, v = (x + (sx + 0.5) / steps) / n, (y + (sy + 0.5) / steps) / n
+                    if not plaque(u, v):
+                        continue
+                    covered += 1
+                    if ring(u, v) or tail(u, v):
+                        colour = (int(255 - 60 * v), int(215 - 90 * v), int(80 - 60 * v))
+                    else:
+                        colour = (int(20 + 30 * (1 - v)), int(30 + 40 * (1 - v)), int(70 + 60 * (1 - v)))
+                    r, g, b = r + colour[0], g + colour[1], b + colour[2]
+            if covered:
+                c.set(x, y, (r // covered, g // covered, b // covered), covered * 255 // (steps * steps))
+    return c
+
+
+ICON_SIZES = (48, 64, 128, 256)
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src", "app", "pictures")
+    here = os.path.dirname(__file__)
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "src", "app", "pictures")
+    icons = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "data", "icons")
+    os.makedirs(icons, exist_ok=True)
+    for size in ICON_SIZES:
+        app_icon(size).save(os.path.join(icons, f"quorveth-{size}.png"))
     os.makedirs(out, exist_ok=True)
     pictures = {
         "icon_empty_hand.png": empty_hand(),
