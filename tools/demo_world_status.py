@@ -152,7 +152,7 @@ class Condition:
         hit = self.rng.randint(18, 34)
         self.enemy[1] = max(0, self.enemy[1] - hit)
         self.hp = max(1, self.hp - self.rng.randint(3, 12))
-        out = [f"\x1b[0m\x1b[33mYou hit {name}.\x1b[0m\r\n"]
+        out = [f"\x1b[0m\x1b[33mYou hit {name}.\x1b[0m\r\n", item("sound", "demo/hit")]
         if self.enemy[1] > 0:
             out.append(item("enemyhp", f"{self.enemy[1]} {name}"))
             return out
