@@ -177,6 +177,8 @@ class ButtonsChannelsPopups(unittest.TestCase):
                     rows = changed_rows(quiet, shot, 0, right - 4)
                     return rows and rows[0] < top + height // 4 and rows
                 shot, rows = s.wait_screen("gossip", channel_changed, 30, "channel text in the channel window")
+                # The text, not the scroll bar beside it, which may redraw as the pointer passes.
+                rows = changed_rows(quiet, shot, 0, shot.display_area()[2])
                 self.assertFalse([y for y in rows if height * 2 // 5 <= y < height - 130],
                                  "the main display changed for channel text")
                 # The tab strip shows a red unread label for "gossip" ("(all)" is selected).
