@@ -751,6 +751,15 @@ class Session:
         if enter:
             self.xdotool("key", "Return")
 
+    def log_in(self, server, name="aldric", password="sesame"):
+        """Logs a character in at the demo server's prompts; waits for the window's new title."""
+        before = server.lines().count(name)
+        wait_for(lambda: server.hello_lines(), 30, "the hello line")
+        self.type_line(name)
+        wait_for(lambda: server.lines().count(name) > before, 20, "the name at the server")
+        self.type_line(password)
+        wait_for(lambda: self.window_name() == "Quorveth - Player " + name.capitalize(), 30, "the log-in")
+
     def send_delete_window(self):
         """What a window manager's close box does: WM_DELETE_WINDOW in a WM_PROTOCOLS message."""
         x = XClient(self.xvfb.number)

@@ -12,14 +12,6 @@ from harness import Session, wait_for  # noqa: E402
 
 
 class KeysAndClose(unittest.TestCase):
-    def log_in(self, s, server, name="aldric"):
-        before = server.lines().count(name)
-        wait_for(lambda: server.hello_lines(), 30, "the hello line")
-        s.type_line(name)
-        wait_for(lambda: server.lines().count(name) > before, 20, "the name at the server")
-        s.type_line("sesame")
-        wait_for(lambda: s.window_name() == "Quorveth - Player " + name.capitalize(), 20, "the log-in")
-
     def press(self, s, *keys):
         """Keys into the input line without clicking it (a click would move the cursor and drop
         a selection; the pointer stays over the line, so it keeps the focus)."""
@@ -36,7 +28,7 @@ class KeysAndClose(unittest.TestCase):
         server = harness.DemoServer(harness.artefact_dir("keys_history_server"), "server", login=True)
         try:
             with Session("keys_history", server=False, server_address=server.address) as s:
-                self.log_in(s, server)
+                s.log_in(server)
                 s.type_line("say one")
                 s.type_line("say two")
                 wait_for(lambda: "say two" in server.lines(), 20, "'say two' at the server")
@@ -57,7 +49,7 @@ class KeysAndClose(unittest.TestCase):
         server = harness.DemoServer(harness.artefact_dir("keys_close_server"), "server", login=True)
         try:
             with Session("keys_close_while_playing", server=False, server_address=server.address) as s:
-                self.log_in(s, server)
+                s.log_in(server)
                 s.send_delete_window()
                 wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
                 self.assertTrue(s.alive(), "the close box must not end the game on its own")

@@ -36,13 +36,6 @@ def read_lines(path):
 
 
 class MenusAndLinks(unittest.TestCase):
-    def log_in(self, s, server, name="aldric"):
-        wait_for(lambda: server.hello_lines(), 30, "the hello line")
-        s.type_line(name)
-        wait_for(lambda: name in server.lines(), 20, "the name at the server")
-        s.type_line("sesame")
-        wait_for(lambda: s.window_name() == "Quorveth - Player " + name.capitalize(), 20, "the log-in")
-
     def key(self, s, *keys):
         for k in keys:
             # At a person's pace: each key is handled before the next arrives.
@@ -130,7 +123,7 @@ class MenusAndLinks(unittest.TestCase):
         home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
         try:
             with Session("menus_preference", server=False, server_address=server.address, home=home) as s:
-                self.log_in(s, server)
+                s.log_in(server)
                 # Preferences / Select Last Command (off by default) by its accelerator letters.
                 self.open_menu(s, "alt+p", 100, "preferences")
                 self.key(s, "l")
@@ -151,7 +144,7 @@ class MenusAndLinks(unittest.TestCase):
         server = harness.DemoServer(harness.artefact_dir("menus_logoff_server"), "server", login=True)
         try:
             with Session("menus_logoff", server=False, server_address=server.address) as s:
-                self.log_in(s, server)
+                s.log_in(server)
                 s.send_delete_window()
                 wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
                 self.dialog(s, "Logoff Warning")
