@@ -1,5 +1,5 @@
-"""End-to-end tests of the input line's history as the player meets it, and of the window's
-close box while a character is in the game."""
+"""End-to-end tests of the input line's history as the player meets it (the close box while a
+character is in the game is in test_menus_and_links, with the dialog it raises)."""
 
 import os
 import sys
@@ -42,17 +42,6 @@ class KeysAndClose(unittest.TestCase):
                 # The history is now say one, say two, say one: Up, Up, Down comes forward again.
                 self.press(s, "Up", "Up", "Down", "Return")
                 self.assertEqual(self.sent_after(server, n + 3, "the command after Down"), "say one")
-        finally:
-            server.stop()
-
-    def test_close_box_while_playing_asks_the_server(self):
-        server = harness.DemoServer(harness.artefact_dir("keys_close_server"), "server", login=True)
-        try:
-            with Session("keys_close_while_playing", server=False, server_address=server.address) as s:
-                s.log_in(server)
-                s.send_delete_window()
-                wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
-                self.assertTrue(s.alive(), "the close box must not end the game on its own")
         finally:
             server.stop()
 

@@ -148,6 +148,7 @@ class MenusAndLinks(unittest.TestCase):
                 s.send_delete_window()
                 wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
                 self.dialog(s, "Logoff Warning")
+                self.assertTrue(s.alive(), "the close box must not end the game on its own")
                 self.key(s, "alt+l")
                 at = server.lines().index("quit -check")
                 wait_for(lambda: server.lines()[at + 1:at + 4] == ["", "recall", "quit -f"], 20,
