@@ -752,9 +752,11 @@ class Session:
             self.xdotool("key", "Return")
 
     def log_in(self, server, name="aldric", password="sesame"):
-        """Logs a character in at the demo server's prompts; waits for the window's new title."""
+        """Logs a character in at the demo server's prompts; waits for the window's new title.
+        Each session says hello once and logs in once: a name typed before this session's hello
+        arrived would go nowhere, so the hellos must outnumber the names already given."""
         before = server.lines().count(name)
-        wait_for(lambda: server.hello_lines(), 30, "the hello line")
+        wait_for(lambda: len(server.hello_lines()) > before, 30, "this session's hello line")
         self.type_line(name)
         wait_for(lambda: server.lines().count(name) > before, 20, "the name at the server")
         self.type_line(password)
