@@ -1,5 +1,5 @@
 // The automap's windows in a real main window: docked in the left column or alone in the frame
-// "Quorveth Map", hidden with the setting, and resized (with the setting kept) by the size keys.
+// "Quorveth Map", hidden by the frame's close box, and resized (the setting kept) by the size keys.
 #include "app/wx/main_window.h"
 #include "main_window_fixture.h"
 #include "panels/wx/automap_window.h"
@@ -43,11 +43,14 @@ TEST(AutomapWindow, DocksUndocksHidesAndResizes) {
   window->automap_smaller();
   EXPECT_EQ(vesk_config::get_automap_size(), 5);
 
-  // Off: the frame and the map are hidden; on and docked again, it is back in the left column.
-  vesk_config::set_automap_display(0);
+  // The frame's close box turns the map off: the frame and the map are hidden, not destroyed.
+  window->map_frame->Close();
   settle(100);
+  EXPECT_EQ(vesk_config::get_automap_display(), 0);
   EXPECT_FALSE(window->map_frame->IsShown());
   EXPECT_FALSE(map->IsShown());
+  EXPECT_EQ(window->automap, map);
+  // On and docked again, it is back in the left column.
   vesk_config::set_automap_docked(1);
   vesk_config::set_automap_display(1);
   settle(200);
