@@ -87,28 +87,20 @@ void vesk_mw::automap_changed() {
   Refresh(false);
 }
 
+// The map's size changes its place in the layout.
 void vesk_mw::automap_set_size(int cell_size) {
-  if (!automap)
-    return;
   automap->set_cell_size(cell_size);
-  layout_windows();
-  Refresh(false);
+  relayout();
 }
 
 void vesk_mw::automap_bigger() {
-  if (!automap)
-    return;
   automap->bigger();
-  layout_windows();
-  Refresh(false);
+  relayout();
 }
 
 void vesk_mw::automap_smaller() {
-  if (!automap)
-    return;
   automap->smaller();
-  layout_windows();
-  Refresh(false);
+  relayout();
 }
 
 void vesk_mw::tag_dirs(const char *data) {

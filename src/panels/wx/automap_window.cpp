@@ -136,11 +136,7 @@ void vesk_automap_window::set_cell_size(int value) {
   size_changed();
 }
 
-void vesk_automap_window::bigger() {
-  renderer->model.logged_in = logged_in();
-  renderer->model.bigger();
-  size_changed();
-}
+void vesk_automap_window::bigger() { set_cell_size(cell_size() + 2); }
 
 void vesk_automap_window::smaller() {
   renderer->model.logged_in = logged_in();
