@@ -11,11 +11,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import Session, wait_for  # noqa: E402
 
-# The embedded layout keeps the left column empty, so the bars sit at known places.
+# The embedded layout keeps the left column empty, so the bars sit at known places; the panels
+# that change by themselves (clock, sky, vital bars, map, group) stay off, so that only the text
+# moves the screen above the input line.
 CHARACTER = """<?xml version="1.0" encoding="ISO-8859-1"?>
 <single_config>
 <name>Tester</name>
 <current_layout>0</current_layout>
+<status_bar>0</status_bar>
+<hpbar_enable>0</hpbar_enable>
+<exp_display>0</exp_display>
+<enemy_hpbar_enable>0</enemy_hpbar_enable>
+<automap_display>0</automap_display>
+<group_status_display>0</group_status_display>
 <direction_button_enable>1</direction_button_enable>
 <hint_button_enable>1</hint_button_enable>
 <fkey_button_display>1</fkey_button_display>
@@ -177,9 +185,10 @@ class ButtonsChannelsPopups(unittest.TestCase):
                     rows = changed_rows(quiet, shot, 0, right - 4)
                     return rows and rows[0] < top + height // 4 and rows
                 shot, rows = s.wait_screen("gossip", channel_changed, 30, "channel text in the channel window")
-                # The text, not the scroll bar beside it, which may redraw as the pointer passes.
+                # The text, not the scroll bar beside it, which may redraw as the pointer passes;
+                # everything between the channel window and the input line is the main display.
                 rows = changed_rows(quiet, shot, 0, shot.display_area()[2])
-                self.assertFalse([y for y in rows if height * 2 // 5 <= y < height - 130],
+                self.assertFalse([y for y in rows if height * 2 // 5 <= y < height - 46 - 48],
                                  "the main display changed for channel text")
                 # The tab strip shows a red unread label for "gossip" ("(all)" is selected).
                 self.assertGreater(shot.count((255, 0, 0), (0, top, right - 4, top + 30), tolerance=40), 0)
