@@ -4,6 +4,7 @@
 #include "support/log.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,10 @@ void vesk_connection::poll(vesk_connection_events &events) {
     return;
   }
   char buffer[read_size];
+  // A server that sends as fast as we read would otherwise keep the tick, and with it the whole
+  // event loop, for as long as its flood lasts.
+  const auto started = std::chrono::steady_clock::now();
+  const auto budget = std::chrono::microseconds(read_budget_us);
   for (;;) {
     int n = socket.nonblocking_read(buffer, read_size);
     if (n > 0) {
@@ -121,6 +126,8 @@ void vesk_connection::poll(vesk_connection_events &events) {
       // A handler may have ended the connection (a local command, a disconnect).
       if (socket.state != vesk_tcp_socket::connected)
         return;
+      if (std::chrono::steady_clock::now() - started >= budget)
+        break;
       continue;
     }
     if (n == 0)

@@ -1,6 +1,7 @@
 // The game connection without its window: connect over TLS and send the hello line, poll the
-// socket from the tick (read until it would block, write what is buffered), and tell the owner
-// what arrived and how a connection ended. The main window holds one by value.
+// socket from the tick (read until it would block or the tick's read budget is spent, write what
+// is buffered), and tell the owner what arrived and how a connection ended. The main window holds
+// one by value.
 #pragma once
 
 #include "net/outgoing_buffer.h"
@@ -20,6 +21,9 @@ public:
   static const int default_port = 3102;
   static const int read_size = 10000;
   static const int connect_timeout_ms = 5000;
+  // Half of the 20 ms tick. A tick that outlasts the period finds its timer due again at once,
+  // and the event loop then neither paints nor answers the window manager until the flood ends.
+  static const int default_read_budget_us = 10000;
 
   // The game server: the built-in host, or QUORVETH_SERVER ("host" or "host:port").
   vesk_connection();
@@ -30,7 +34,9 @@ public:
   // Connects now (port below 1: the server's port) and queues the hello line. On failure returns
   // false with the reason to show; the socket is then closed.
   bool connect(int port, const char *client_id, const char **reason);
-  // One poll of the tick: reads until it would block, then writes once.
+  // One poll of the tick: reads until it would block, or stops after the first read that ends past
+  // read_budget_us (whatever is unread stays queued in the socket, in order, for the next poll);
+  // then writes once.
   void poll(vesk_connection_events &events);
   // Closes the socket, empties the outgoing buffer and forgets having been connected.
   void close();
@@ -44,6 +50,7 @@ public:
   vesk_outgoing_buffer outgoing;
   bool first_connect_done = false;
   bool was_connected = false;
+  int read_budget_us = default_read_budget_us;
 
 private:
   char host[256];

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -176,4 +178,63 @@ TEST_F(Connection, ABurstIsReadWithinOneTick) {
   tick_until(c, r, [&] { return r.text.find("Burst done") != std::string::npos; });
   EXPECT_GT(r.text.size(), 2u * 1024 * 1024);
   EXPECT_NE(r.text.find(";sburstcount;50;eburstcount;"), std::string::npos);
+}
+
+// A flood is read in bounded polls (one read per poll with no budget at all), and whatever the
+// budget, the bytes that arrive are the same bytes in the same order as when the socket is drained.
+TEST_F(Connection, AFloodIsSpreadOverPollsWithoutLosingOrReorderingAByte) {
+  struct row {
+    int budget_us;
+    bool one_read_per_poll;
+  } rows[] = {{0, true}, {vesk_connection::default_read_budget_us, false}, {1 << 30, false}};
+  std::string first;
+  for (const row &row : rows) {
+    demo_server server;
+    ASSERT_GT(server.port, 0);
+    vesk_connection c;
+    c.read_budget_us = row.budget_us;
+    recorder r;
+    ASSERT_NO_FATAL_FAILURE(connect_and_wait_for_welcome(server, c, r));
+    c.send_line("burst 1");
+    int polls_with_data = 0;
+    size_t largest = 0;
+    for (int i = 0; i < 20000 && r.text.find("Burst done") == std::string::npos; i++) {
+      size_t before = r.text.size();
+      c.poll(r);
+      if (r.text.size() > before) {
+        polls_with_data++;
+        largest = std::max(largest, r.text.size() - before);
+      }
+      usleep(1000);
+    }
+    ASSERT_NE(r.text.find("Burst done"), std::string::npos) << row.budget_us;
+    if (row.one_read_per_poll) {
+      EXPECT_LE(largest, (size_t)vesk_connection::read_size) << row.budget_us;
+      EXPECT_GT(polls_with_data, 100) << row.budget_us;
+    }
+    // Numbered lines arrive complete and in order, the summary last.
+    size_t start = r.text.find("m0000001 ");
+    ASSERT_NE(start, std::string::npos) << row.budget_us;
+    std::string burst = r.text.substr(start);
+    size_t at = 0;
+    int n = 0;
+    for (char number[16];; n++) {
+      std::snprintf(number, sizeof number, "m%07d ", n + 1);
+      size_t next = burst.find(number, at);
+      if (next == std::string::npos)
+        break;
+      at = next;
+    }
+    char summary[64];
+    std::snprintf(summary, sizeof summary, "Burst done: %d lines.", n);
+    EXPECT_GT(n, 1000) << row.budget_us;
+    size_t end = burst.find(summary, at);
+    ASSERT_NE(end, std::string::npos) << row.budget_us << " after line " << n;
+    burst.resize(end + std::strlen(summary));
+    if (first.empty())
+      first = burst;
+    else
+      EXPECT_TRUE(burst == first) << row.budget_us << ": " << burst.size() << " bytes against " << first.size();
+    c.close();
+  }
 }

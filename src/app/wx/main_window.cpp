@@ -445,8 +445,10 @@ void vesk_mw::show_text_output(const char *text, int length) {
 void vesk_mw::on_chunk_begin() { main_display->interpreter.text_received = false; }
 
 void vesk_mw::on_chunk_end() {
+  // New text changes only the scrollback: the frame around it follows the scroll lock, which
+  // repaints it itself; repainting it too added a second paint and blit to every frame of a flood.
   if (main_display->interpreter.text_received)
-    main_display->refresh_all();
+    main_display->refresh_text();
   channel_window_refresh();
 }
 
