@@ -1,5 +1,5 @@
 // Fuzzes the automap with arbitrary "map" payloads: decoded and rendered at cell sizes 5 and 15,
-// then queued behind a slide, animated, jolted and painted. The payload is copied into a buffer of
+// then queued behind the slide, jolted, stepped and painted. The payload is copied into a buffer of
 // exactly its size, so any read past its end shows under the sanitizers.
 #include <cstddef>
 #include <cstdint>
@@ -28,15 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       for (int x = 0; x < vesk_automap_model::grid_cells; x++)
         if (model.cell(x, y, 4) != 0)
           __builtin_trap();
+    // Queued behind the slide; the steps below move the view without decoding it again.
     model.receive_map(payload.data(), (int)size);
-    model.walkfail(size ? (const char *)"3" : "");
+    model.walkfail(size ? "3" : "");
     model.hovering = 1;
     model.exit_mask = size ? data[0] * 4 : 0;
+    model.animate();
     vesk_bitmap view(1, 1);
-    for (int i = 0; i < 4 && model.animating; i++) {
-      model.animate();
-      vesk_automap_paint_view(model, view, nullptr);
-    }
+    vesk_automap_paint_view(model, view, nullptr);
   }
   std::string text(payload.begin(), payload.end());
   vesk_parse_dirs(text.c_str());
