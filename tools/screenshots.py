@@ -78,6 +78,24 @@ def window_named(s, title):
     return int(out.split()[0]) if rc == 0 and out else None
 
 
+def open_popup(s, server):
+    """Control-1 asks the server for the newest popup with a button; the window it fills is the
+    one that was not there before. A key lost on a loaded machine is pressed again."""
+    before = set(other_windows(s))
+    for attempt in range(3):
+        sent = len(server.lines())
+        s.xdotool("mousemove", "--window", s.window, *s.input_point)
+        s.xdotool("key", "ctrl+1")
+        try:
+            wait_for(lambda: any(line.startswith("qvclwindow open") for line in server.lines()[sent:]), 10,
+                     "the popup's request at the server")
+            return wait_for(lambda: [w for w in other_windows(s) if w not in before], 30, "a popup window")[0]
+        except harness.WaitTimeout:
+            if attempt == 2:
+                raise
+    return None
+
+
 def session(name, docked, work):
     server = harness.DemoServer(harness.artefact_dir(name + "_server"), "server", args=["--chatter", "0"],
                                 login=True, lively=True)
@@ -100,10 +118,7 @@ def main():
             log_in_and_play(s, server)
             map_window = wait_for(lambda: window_named(s, "Quorveth Map"), 30, "the map frame")
             settled(s, map_window, out, "map.png")
-            before = set(other_windows(s))
-            s.xdotool("mousemove", "--window", s.window, *s.input_point)
-            s.xdotool("key", "ctrl+1")
-            popup = wait_for(lambda: [w for w in other_windows(s) if w not in before], 30, "a popup window")[0]
+            popup = open_popup(s, server)
             settled(s, popup, out, "popup.png")
         finally:
             s.close()
