@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""The same 20 MB of coloured game text sent to TinyFugue (plain TCP, under tmux 80 x 24) and to the
+client (TLS, under Xvfb), one after the other, with the CPU each spends; then the client's idle CPU
+and memory beside a bare wxWidgets program with a 20 ms timer. Prints "figure: <name> <value>".
+
+    /usr/bin/python3 bench/flood_race.py [--binary PATH] [--bare PATH] [--mb 20] [--idle-seconds 20]
+"""
+
+import argparse
+import os
+import random
+import shutil
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+WORDS = ["the", "troll", "swings", "at", "you", "and", "misses", "a", "cold", "wind", "blows", "from",
+         "north", "gold", "coins", "lie", "here", "an", "orc", "shouts", "loudly"]
+
+
+def figure(name, value):
+    print(f"figure: {name} {value}", flush=True)
+
+
+def flood_text(megabytes):
+    """Deterministic lines of 40-320 characters, one SGR parameter per sequence; every tenth line is
+    long enough to wrap in either window. The last line says how many came before it."""
+    rng = random.Random(20)
+    target = int(megabytes * 1024 * 1024)
+    out, size, n = [], 0, 0
+    while size < target:
+        n += 1
+        want = rng.randint(200, 320) if n % 10 == 0 else rng.randint(40, 150)
+        words = [f"{n:07d}"]
+        length = 7
+        while length < want:
+            w = rng.choice(WORDS)
+            words.append(w)
+            length += len(w) + 1
+        colour = f"\x1b[{rng.choice([0, 1])}m\x1b[{rng.choice(range(31, 38))}m"
+        line = (colour + " ".join(words)[:want] + "\x1b[0m\r\n").encode()
+        out.append(line)
+        size += len(line)
+    out.append(f"\x1b[1m\x1b[33mFlood done: {n} lines.\x1b[0m\r\n".encode())
+    return b"".join(out), n
+
+
+def cpu_of(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+class OneShotServer:
+    """Accepts one connection, sends the flood at once, then keeps the connection open. first_byte is
+    set just before the first byte goes out."""
+
+    def __init__(self, data, context=None):
+        self.data, self.context = data, context
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.first_byte = threading.Event()
+        self.sent = threading.Event()
+        self.before_send = None
+        self.conn = None
+        threading.Thread(target=self._run, daemon=True).start()
+
+    def _run(self):
+        raw, _ = self.listener.accept()
+        self.conn = self.context.wrap_socket(raw, server_side=True) if self.context else raw
+        time.sleep(1)  # let the peer settle: its start-up is not part of the race
+        if self.before_send:
+            self.before_send()
+        self.first_byte.set()
+        self.conn.sendall(self.data)
+        self.sent.set()
+
+    def close(self):
+        for s in (self.conn, self.listener):
+            try:
+                s and s.close()
+            except OSError:
+                pass
+
+
+def until_flat(pid, seconds=2.0, limit=600, idle_share=0.025):
+    """CPU seconds of pid up to the start of the first window of the given seconds in which it spent
+    no more than idle_share of a core: an idle client, and the pings it answers, never stand still."""
+    samples = [(time.monotonic(), cpu_of(pid))]
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = (time.monotonic(), cpu_of(pid))
+        samples.append(now)
+        window = [p for p in samples if now[0] - p[0] <= seconds]
+        if now[0] - samples[0][0] >= seconds and now[1] - window[0][1] <= idle_share * seconds:
+            return window[0][1]
+    return samples[-1][1]
+
+
+def race_tf(data):
+    server = OneShotServer(data)
+    name = f"flood{os.getpid()}"
+    subprocess.run(["tmux", "new-session", "-d", "-s", name, "-x", "80", "-y", "24",
+                    f"exec /usr/games/tf -f 127.0.0.1 {server.port}"], check=True)
+    try:
+        pid = int(subprocess.run(["tmux", "list-panes", "-t", name, "-F", "#{pane_pid}"], check=True,
+                                 stdout=subprocess.PIPE, text=True).stdout.split()[0])
+        start = {}
+        server.before_send = lambda: start.setdefault("cpu", cpu_of(pid))
+        if not server.sent.wait(300):
+            raise RuntimeError("TinyFugue did not take the flood")
+        end = until_flat(pid)
+        return end - start["cpu"]
+    finally:
+        subprocess.run(["tmux", "kill-session", "-t", name], stderr=subprocess.DEVNULL)
+        server.close()
+
+
+def race_client(data, lines, certs):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(certs, "cert.pem"), os.path.join(certs, "key.pem"))
+    server = OneShotServer(data, context)
+    reader = harness.shared_reader()
+    with harness.Session("flood_race", server=False, server_address=f"127.0.0.1:{server.port}") as s:
+        start = {}
+        server.before_send = lambda: start.update(cpu=s.cpu_seconds(), rss=s.rss_kb(), t=time.monotonic())
+        with harness.PingLoop(s) as loop:
+            if not server.sent.wait(300):
+                raise RuntimeError("the client did not take the flood")
+            end = until_flat(s.client.pid)
+            # The quiet seconds are not part of the work.
+            wall = time.monotonic() - start["t"] - 2
+        pings = [rt for _, rt in loop.pings]
+        shot, (k, m) = s.wait_screen("flood_done", lambda sc: reader.find(sc, r"^Flood done: (\d+) lines\.$"), 60)
+        below = reader.read(shot)[len(reader.read(shot)) - k:] if k else []
+        shown = int(m.group(1)) == lines and not any(line.strip() for line in below)
+        grown = s.rss_kb() - start["rss"]
+        server.close()
+        return end - start["cpu"], wall, pings, shown, grown
+
+
+def idle_and_memory(bare, seconds):
+    """The client connected to the demo world, idle, beside the bare program, in the same seconds."""
+    with harness.Session("flood_race_idle") as s:
+        harness.wait_for(lambda: "socket connect ok" in s.log(), 30, "the connection")
+        env = dict(os.environ, DISPLAY=f":{s.xvfb.number}")
+        with subprocess.Popen([bare], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as b:
+            try:
+                time.sleep(3)
+                client_rss, bare_rss = s.rss_kb(), rss_kb(b.pid)
+                c0, b0, t0 = s.cpu_seconds(), cpu_of(b.pid), time.monotonic()
+                time.sleep(seconds)
+                c1, b1, t1 = s.cpu_seconds(), cpu_of(b.pid), time.monotonic()
+            finally:
+                b.terminate()
+    return (c1 - c0) / (t1 - t0), (b1 - b0) / (t1 - t0), client_rss, bare_rss
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build-release", "quorveth"))
+    parser.add_argument("--bare", default=os.path.join(ROOT, "build-release", "bench", "bare_timer"))
+    parser.add_argument("--mb", type=float, default=20)
+    parser.add_argument("--idle-seconds", type=float, default=20)
+    opts = parser.parse_args()
+    harness.BINARY = opts.binary
+    os.environ.setdefault("QUORVETH_E2E_ARTEFACTS", "/tmp/quorveth-flood-race")
+    harness.ARTEFACTS = os.environ["QUORVETH_E2E_ARTEFACTS"]
+    with open("/proc/loadavg") as f:
+        print(f"load average: {' '.join(f.read().split()[:3])}", flush=True)
+
+    data, lines = flood_text(opts.mb)
+    certs = tempfile.mkdtemp(prefix="flood-race-certs-")
+    try:
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
+                        "-subj", "/CN=localhost", "-keyout", os.path.join(certs, "key.pem"),
+                        "-out", os.path.join(certs, "cert.pem")], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tf = race_tf(data)
+        client, wall, pings, shown, grown = race_client(data, lines, certs)
+    finally:
+        shutil.rmtree(certs, ignore_errors=True)
+    figure("flood_cpu_s_tf", f"{tf:.2f}")
+    figure("flood_cpu_s_client", f"{client:.2f}")
+    figure("flood_cpu_ratio", f"{client / tf:.3f}" if tf > 0 else "nan")
+    figure("flood_wall_s_client", f"{wall:.2f}")
+    answered = [rt for rt in pings if rt is not None]
+    figure("flood_ping_max_s", f"{max(answered):.3f}" if answered and len(answered) == len(pings) else "unanswered")
+    figure("flood_last_line_shown", 1 if shown else 0)
+    # Resident growth over the flood: an upper bound of the scrollback's heap, pages not yet
+    # returned included.
+    figure("scrollback_heap_bytes_per_text_byte", f"{grown * 1024 / len(data):.2f}")
+
+    client_idle, bare_idle, client_rss, bare_rss = idle_and_memory(opts.bare, opts.idle_seconds)
+    figure("idle_cpu_percent_client", f"{100 * client_idle:.2f}")
+    figure("idle_cpu_percent_bare", f"{100 * bare_idle:.2f}")
+    figure("idle_cpu_ratio", f"{client_idle / bare_idle:.2f}" if bare_idle > 0 else "nan")
+    figure("start_rss_over_bare_mb", f"{(client_rss - bare_rss) / 1024:.1f}")
+
+
+if __name__ == "__main__":
+    main()
