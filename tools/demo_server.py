@@ -279,7 +279,7 @@ def cmd_help(conn, _):
                        ("close", "the server closes the connection"), ("reset", "the connection is reset"),
                        ("version", "the server's version"), ("ring", "ring the bell tower"),
                        ("open", "open the door"), ("spar", "a round with the training dummy"),
-                       ("sound <name>", "the server plays a sound"), ("flash <spec>", "a colour flash"),
+                       ("sound <name>", "the server plays a sound"), ("flash <colours>", "a colour flash"),
                        ("board", "the notice board"),
                        ("recall", "back to the square"), ("quit", "leave")] + demo_world_map.HELP + demo_world_panels.HELP + demo_world_status.HELP:
         conn.line(f"  {GREEN}{name:<12}{WHITE}{text}{RESET}")

@@ -11,7 +11,7 @@ const int creating = 1, playing = 2;
 #define NOTHING {}, 0
 } // namespace
 
-const vesk_dialog_spec vesk_dialogs[vesk_dialog_count] = {
+const vesk_dialog_form vesk_dialogs[vesk_dialog_count] = {
     {"Quit Quorveth?",
      "Your new character is not yet fully created.\nIf you quit now, your work may be lost.\n\nAre you sure?",
      {{"&Quit", vesk_role_ok, "vesk_newbie_quit_dialog::quit_handler()\n", NOTHING, true},

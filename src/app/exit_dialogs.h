@@ -30,14 +30,14 @@ struct vesk_dialog_button {
   bool exit_program;           // then the program exits
 };
 
-struct vesk_dialog_spec {
+struct vesk_dialog_form {
   const char *title;
   const char *message;
   vesk_dialog_button buttons[3];
   int button_count;
 };
 
-extern const vesk_dialog_spec vesk_dialogs[vesk_dialog_count];
+extern const vesk_dialog_form vesk_dialogs[vesk_dialog_count];
 
 // What a button does, done through the main window.
 class vesk_dialog_actions {

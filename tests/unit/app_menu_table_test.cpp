@@ -310,17 +310,17 @@ TEST(MenuDialogs, TextsButtonsAndWhatEachButtonSends) {
         {"&Cancel", vesk_role_cancel, "", nullptr}}},
   };
   for (const dialog_row &d : rows) {
-    const vesk_dialog_spec &spec = vesk_dialogs[d.kind];
-    EXPECT_STREQ(spec.title, d.title);
-    EXPECT_STREQ(spec.message, d.message);
-    ASSERT_EQ(spec.button_count, (int)d.buttons.size()) << d.title;
-    for (int b = 0; b < spec.button_count; b++) {
+    const vesk_dialog_form &form = vesk_dialogs[d.kind];
+    EXPECT_STREQ(form.title, d.title);
+    EXPECT_STREQ(form.message, d.message);
+    ASSERT_EQ(form.button_count, (int)d.buttons.size()) << d.title;
+    for (int b = 0; b < form.button_count; b++) {
       const button_row &want = d.buttons[(size_t)b];
-      EXPECT_STREQ(spec.buttons[b].label, want.label);
-      EXPECT_EQ(spec.buttons[b].role, want.role) << want.label;
+      EXPECT_STREQ(form.buttons[b].label, want.label);
+      EXPECT_EQ(form.buttons[b].role, want.role) << want.label;
       scoped_debug_log log;
       recording_actions actions;
-      vesk_run_dialog_button(spec.buttons[b], actions);
+      vesk_run_dialog_button(form.buttons[b], actions);
       EXPECT_EQ(actions.record, want.does) << d.title << " / " << want.label;
       if (want.log) {
         EXPECT_TRUE(log.contains(want.log)) << want.label;

@@ -15,17 +15,17 @@ int toolkit_id(vesk_dialog_role role) {
 }
 } // namespace
 
-vesk_confirm_dialog::vesk_confirm_dialog(wxWindow *parent, const vesk_dialog_spec &spec, vesk_dialog_actions &actions)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(spec.title), wxDefaultPosition, wxDefaultSize,
+vesk_confirm_dialog::vesk_confirm_dialog(wxWindow *parent, const vesk_dialog_form &form, vesk_dialog_actions &actions)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(form.title), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxCLOSE_BOX),
-      spec(spec), actions(actions) {
+      form(form), actions(actions) {
   wxBoxSizer *column = new wxBoxSizer(wxVERTICAL);
-  column->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(spec.message), wxDefaultPosition, wxDefaultSize,
+  column->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(form.message), wxDefaultPosition, wxDefaultSize,
                                wxALIGN_CENTRE_HORIZONTAL),
               0, wxALL | wxALIGN_CENTRE_HORIZONTAL, 10);
   wxBoxSizer *row = new wxBoxSizer(wxHORIZONTAL);
-  for (int i = 0; i < spec.button_count; i++) {
-    wxButton *button = new wxButton(this, toolkit_id(spec.buttons[i].role), wxString::FromUTF8(spec.buttons[i].label));
+  for (int i = 0; i < form.button_count; i++) {
+    wxButton *button = new wxButton(this, toolkit_id(form.buttons[i].role), wxString::FromUTF8(form.buttons[i].label));
     row->Add(button, 0, wxALL, 5);
   }
   column->Add(row, 0, wxALIGN_CENTRE_HORIZONTAL | wxBOTTOM, 5);
@@ -48,11 +48,11 @@ void vesk_confirm_dialog::show_centred() {
 }
 
 void vesk_confirm_dialog::on_button(wxCommandEvent &event) {
-  for (int i = 0; i < spec.button_count; i++) {
-    if (toolkit_id(spec.buttons[i].role) != event.GetId())
+  for (int i = 0; i < form.button_count; i++) {
+    if (toolkit_id(form.buttons[i].role) != event.GetId())
       continue;
-    if (spec.buttons[i].role != vesk_role_cancel)
-      vesk_run_dialog_button(spec.buttons[i], actions);
+    if (form.buttons[i].role != vesk_role_cancel)
+      vesk_run_dialog_button(form.buttons[i], actions);
     Hide();
     return;
   }

@@ -8,11 +8,11 @@
 
 class vesk_confirm_dialog : public wxDialog {
 public:
-  vesk_confirm_dialog(wxWindow *parent, const vesk_dialog_spec &spec, vesk_dialog_actions &actions);
+  vesk_confirm_dialog(wxWindow *parent, const vesk_dialog_form &form, vesk_dialog_actions &actions);
   // Centred over the parent; hidden first if it was already shown, so it comes to the front.
   void show_centred();
 
-  const vesk_dialog_spec &spec;
+  const vesk_dialog_form &form;
 
 private:
   void on_button(wxCommandEvent &event);
