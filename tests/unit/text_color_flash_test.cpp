@@ -123,8 +123,9 @@ TEST(ColorFlash, BadDurations) {
     vesk_color_flash_list flashes;
     EXPECT_EQ(flashes.parse_colorflash(r.payload), r.total) << r.payload;
     EXPECT_EQ(flashes.size(), r.total ? 1 : 0) << r.payload;
-    if (r.logged)
+    if (r.logged) {
       EXPECT_TRUE(log.contains(r.logged)) << r.payload;
+    }
     std::vector<vesk_color> seen = run(flashes, r.total + 1);
     int first_blue = 0;
     for (int i = 0; i < (int)seen.size() && !first_blue; i++)
