@@ -8,7 +8,7 @@
 
 vesk_textctrl::vesk_textctrl(vesk_ansi_display *owner, vesk_text_buffer &text)
     : vesk_embedded_window(owner, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), wxBORDER_NONE), selector(text, *this),
-      owner(owner), text(text) {
+      text(text) {
   Bind(wxEVT_MOUSEWHEEL, &vesk_textctrl::on_wheel, this);
   for (const wxEventTypeTag<wxMouseEvent> &type :
        {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN})

@@ -39,7 +39,6 @@ private:
   void on_mouse(wxMouseEvent &event);
   void forward(wxMouseEvent &event, vesk_mouse_input::kind_type kind, int rotation = 0);
 
-  vesk_ansi_display *owner;
   vesk_text_buffer &text;
   int wheel_rest = 0;
 };
