@@ -14,7 +14,9 @@ public:
   wxTimer timer;
   long ticks = 0;
 };
+} // namespace
 
+// Outside the anonymous namespace: the application macro defines an accessor for it.
 class bare_app : public wxApp {
 public:
   bool OnInit() override {
@@ -22,6 +24,5 @@ public:
     return true;
   }
 };
-} // namespace
 
 wxIMPLEMENT_APP(bare_app);

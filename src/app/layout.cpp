@@ -287,3 +287,13 @@ int vesk_compose_window_picture(vesk_bitmap &picture, const vesk_background &bac
     picture.DrawText(*font, address, place.text_x, place.text_y, vesk_white, vesk_black);
   return 1;
 }
+
+vesk_text_corner vesk_place_in_text_corner(int text_width, int map_width, int map_height, bool map_shown,
+                                           int group_height) {
+  auto right_aligned = [text_width](int width) { return std::max(0, text_width - width - 2); };
+  vesk_text_corner corner;
+  corner.automap = vesk_rect(right_aligned(map_width), 2, map_width, map_height);
+  const int group_y = map_shown ? 2 + map_height + 10 : 2;
+  corner.group = vesk_rect(right_aligned(VESK_LEFT_COLUMN_WIDTH), group_y, VESK_LEFT_COLUMN_WIDTH, group_height);
+  return corner;
+}

@@ -115,6 +115,16 @@ struct vesk_layout {
   int usable_width = 0;
 };
 
+// Layout 0 has no left column: the docked map and the group display sit in the text area's
+// top-right corner, 2 pixels in, the group under the map when the map is there. Neither starts left
+// of the text area.
+struct vesk_text_corner {
+  vesk_rect automap;
+  vesk_rect group;
+};
+vesk_text_corner vesk_place_in_text_corner(int text_width, int map_width, int map_height, bool map_shown,
+                                           int group_height);
+
 // The whole layout of the main window. Pure: the same input always gives the same result.
 // Every width and height given out is at least 1; in a tiny window panels may overlap.
 vesk_layout vesk_compute_layout(const vesk_layout_input &input);

@@ -60,7 +60,9 @@ public:
   int view_size() const { return 18 * cell_size + 3; }
   int map_size() const { return 23 * cell_size; }
 
-  // Cell size = value OR 1 (kept within min/max), then the map is rendered again.
+  // The cell size a value gives: odd (value OR 1), kept within min/max.
+  static int clamp_cell_size(int value);
+  // Cell size = clamp_cell_size(value), then the map is rendered again.
   void set_size(int value);
   void bigger() { set_size(cell_size + 2); }
   void smaller() { set_size(cell_size < 7 ? min_cell_size : cell_size - 2); }

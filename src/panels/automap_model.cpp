@@ -27,13 +27,17 @@ vesk_automap_model::vesk_automap_model(int size) {
   set_size(cell_size);
 }
 
-void vesk_automap_model::set_size(int value) {
+int vesk_automap_model::clamp_cell_size(int value) {
   value |= 1;
   if (value < min_cell_size)
-    value = min_cell_size;
+    return min_cell_size;
   if (value > max_cell_size)
-    value = max_cell_size;
-  cell_size = value;
+    return max_cell_size;
+  return value;
+}
+
+void vesk_automap_model::set_size(int value) {
+  cell_size = clamp_cell_size(value);
   render();
 }
 

@@ -368,6 +368,25 @@ TEST(Layout, TinyWindows) {
 
 // --- background ---
 
+TEST(Layout, TextCornerPlacesTheMapAndTheGroupFromTheRight) {
+  struct row {
+    int text_width;
+    bool map_shown;
+    vesk_rect automap, group;
+  };
+  const row rows[] = {
+      {1000, true, {798, 2, kMapW, kMapH}, {838, 2 + kMapH + 10, 160, kGroupH}},
+      {1000, false, {798, 2, kMapW, kMapH}, {838, 2, 160, kGroupH}},
+      // Narrower than the panels: they start at the text area's left edge, never left of it.
+      {150, true, {0, 2, kMapW, kMapH}, {0, 2 + kMapH + 10, 160, kGroupH}},
+  };
+  for (const row &r : rows) {
+    vesk_text_corner c = vesk_place_in_text_corner(r.text_width, kMapW, kMapH, r.map_shown, kGroupH);
+    EXPECT_EQ(c.automap, r.automap) << r.text_width;
+    EXPECT_EQ(c.group, r.group) << r.text_width << " map " << r.map_shown;
+  }
+}
+
 TEST(BackgroundCache, GrownSize) {
   struct Case {
     int client, old_size, expect;

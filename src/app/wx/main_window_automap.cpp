@@ -22,10 +22,7 @@ void vesk_mw::create_automap() {
       event.Skip();
     }
   });
-  int size = vesk_config::get_automap_size();
-  if (size < vesk_automap_model::min_cell_size)
-    size = vesk_automap_model::min_cell_size;
-  automap = new vesk_automap_window(this, size);
+  automap = new vesk_automap_window(this, vesk_automap_model::clamp_cell_size(vesk_config::get_automap_size()));
 }
 
 void vesk_mw::place_automap() {
@@ -53,8 +50,10 @@ void vesk_mw::place_automap() {
 void vesk_mw::place_embedded_automap() {
   if (!automap || !main_display || automap->GetParent() != main_display)
     return;
-  const int x = main_display->GetClientSize().GetWidth() - automap->window_width() - 2;
-  automap->set_geometry(x < 0 ? 0 : x, 2, automap->window_width(), automap->window_height());
+  const vesk_rect r = vesk_place_in_text_corner(main_display->GetClientSize().GetWidth(), automap->window_width(),
+                                                automap->window_height(), true, 0)
+                         .automap;
+  automap->set_geometry(r.x, r.y, r.width, r.height);
 }
 
 void vesk_mw::show_automap() {
@@ -71,10 +70,8 @@ void vesk_mw::show_automap() {
 void vesk_mw::apply_automap_settings() {
   if (!automap)
     return;
-  int size = vesk_config::get_automap_size();
-  if (size < vesk_automap_model::min_cell_size)
-    size = vesk_automap_model::min_cell_size;
-  if ((size | 1) != automap->cell_size())
+  const int size = vesk_automap_model::clamp_cell_size(vesk_config::get_automap_size());
+  if (size != automap->cell_size())
     automap->set_cell_size(size);
   place_automap();
   show_automap();

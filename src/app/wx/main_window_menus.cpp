@@ -42,9 +42,6 @@ void vesk_mw::build_menus() {
     dialogs[d] = new vesk_confirm_dialog(this, vesk_dialogs[d], actions);
   vesk_config::check_all_menu_items();
   check_menu_item(34, vesk_config::GetSystemAudio() != 0);
-  check_menu_item(69, vesk_config::get_automap_display() != 0);
-  if (int id = vesk_config::font_colors_menu_id(vesk_config::get_font_colors_setting()))
-    check_menu_item(id, true);
 }
 
 void vesk_mw::check_menu_item(int id, bool checked) { menus.check(id, checked); }
@@ -143,15 +140,15 @@ void vesk_mw::run_menu_item(const vesk_menu_item &item) {
     return;
   case vesk_menu_automap:
     vesk_config::set_automap_display(vesk_config::get_automap_display() ? 0 : 1);
+    // The setter moves the map and lays the window out; the mark is set again for the case
+    // where there is no configuration to change.
     check_menu_item(69, vesk_config::get_automap_display() != 0);
-    relayout();
     return;
   case vesk_menu_docked_map:
     if (!vesk_config::get_automap_display())
       vesk_config::set_automap_display(1);
     vesk_config::set_automap_docked(vesk_config::get_automap_docked() ? 0 : 1);
     check_menu_item(70, vesk_config::get_automap_docked() != 0);
-    relayout();
     return;
   case vesk_menu_map_size:
     automap_set_size(item.value);

@@ -34,12 +34,12 @@ void vesk_mw::place_status_panels(const vesk_layout &out) {
     group_display->set_geometry(g.x, g.y, g.width, g.height);
     group_display->refresh();
   } else if (group_display->model.placement == VESK_GROUP_EMBEDDED) {
-    // In the text area's top-right corner, under the docked map when that is there too.
-    const int width = VESK_LEFT_COLUMN_WIDTH;
-    const int x = main_display->GetClientSize().GetWidth() - width - 2;
     const bool map_above = vesk_config::get_automap_docked() && vesk_config::get_automap_display();
-    const int y = map_above ? 2 + automap->window_height() + 10 : 2;
-    group_display->set_geometry(x < 0 ? 0 : x, y, width, group_display->needed_height());
+    const vesk_rect g = vesk_place_in_text_corner(main_display->GetClientSize().GetWidth(), automap->window_width(),
+                                                  automap->window_height(), map_above,
+                                                  group_display->needed_height())
+                            .group;
+    group_display->set_geometry(g.x, g.y, g.width, g.height);
     group_display->refresh();
   }
   if (out.status_bar.placed) {
