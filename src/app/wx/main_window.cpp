@@ -250,7 +250,7 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
   } else {
     partial_line_ticks = 0;
   }
-  // The tick stops with the orderly exit; the forced exit on the next tick is shutdown_now's.
+  // The tick stops with the orderly exit; the forced exit is armed when the window goes.
   if (exit_countdown > 0) {
     exit_countdown--;
     if (exit_countdown == 1) {
