@@ -10,6 +10,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
@@ -136,18 +137,31 @@ def race_tf(data):
         server.close()
 
 
-def race_client(data, lines, certs):
+def race_client(data, lines, certs, perf_file=None):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(certs, "cert.pem"), os.path.join(certs, "key.pem"))
     server = OneShotServer(data, context)
     reader = harness.shared_reader()
     with harness.Session("flood_race", server=False, server_address=f"127.0.0.1:{server.port}") as s:
         start = {}
-        server.before_send = lambda: start.update(cpu=s.cpu_seconds(), rss=s.rss_kb(), t=time.monotonic())
+        perf = []
+
+        def before_send():
+            if perf_file:
+                perf.append(subprocess.Popen(["perf", "record", "-F", "4999", "-g", "-o", perf_file, "-p",
+                                              str(s.client.pid)], stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL))
+                time.sleep(0.5)
+            start.update(cpu=s.cpu_seconds(), rss=s.rss_kb(), t=time.monotonic())
+
+        server.before_send = before_send
         with harness.PingLoop(s) as loop:
             if not server.sent.wait(300):
                 raise RuntimeError("the client did not take the flood")
             end = until_flat(s.client.pid)
+            for p in perf:
+                p.send_signal(signal.SIGINT)
+                p.wait(60)
             # The quiet seconds are not part of the work.
             wall = time.monotonic() - start["t"] - 2
         pings = [rt for _, rt in loop.pings]
@@ -160,9 +174,28 @@ def race_client(data, lines, certs):
 
 
 def idle_and_memory(bare, seconds):
-    """The client connected to the demo world, idle, beside the bare program, in the same seconds."""
-    with harness.Session("flood_race_idle") as s:
-        harness.wait_for(lambda: "socket connect ok" in s.log(), 30, "the connection")
+    """The client logged in to a quiet demo world (no chatter, no clock or health ticks) with every
+    panel shown, idle, beside the bare program in the same seconds."""
+    folder = os.path.join(harness.ARTEFACTS, "flood_race_world")
+    os.makedirs(folder, exist_ok=True)
+    world = harness.DemoServer(folder, login=True, lively=True, args=["--chatter", "0", "--no-status-ticks"])
+    try:
+        return idle_in(world, bare, seconds)
+    finally:
+        world.stop()
+
+
+def idle_in(world, bare, seconds):
+    with harness.Session("flood_race_idle", server=False, server_address=world.address) as s:
+        s.log_in(world)
+        # The channel window comes with the first channel line, the popup with Control-1.
+        s.type_line("gossip hello")
+        time.sleep(1)
+        s.xdotool("key", "ctrl+1")
+        harness.wait_for(lambda: any(l.startswith("qvclwindow open") for l in world.lines()), 20,
+                         "the popup's opening")
+        time.sleep(1)
+        s.screenshot("idle")
         env = dict(os.environ, DISPLAY=f":{s.xvfb.number}")
         with subprocess.Popen([bare], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as b:
             try:
@@ -182,8 +215,10 @@ def main():
     parser.add_argument("--bare", default=os.path.join(ROOT, "build-release", "bench", "bare_timer"))
     parser.add_argument("--mb", type=float, default=20)
     parser.add_argument("--idle-seconds", type=float, default=20)
+    parser.add_argument("--perf", metavar="FILE", help="record the client's flood with perf into FILE")
     opts = parser.parse_args()
-    harness.BINARY = opts.binary
+    harness.BINARY = os.path.abspath(opts.binary)
+    opts.bare = os.path.abspath(opts.bare)
     os.environ.setdefault("QUORVETH_E2E_ARTEFACTS", "/tmp/quorveth-flood-race")
     harness.ARTEFACTS = os.environ["QUORVETH_E2E_ARTEFACTS"]
     with open("/proc/loadavg") as f:
@@ -197,7 +232,7 @@ def main():
                         "-out", os.path.join(certs, "cert.pem")], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         tf = race_tf(data)
-        client, wall, pings, shown, grown = race_client(data, lines, certs)
+        client, wall, pings, shown, grown = race_client(data, lines, certs, opts.perf and os.path.abspath(opts.perf))
     finally:
         shutil.rmtree(certs, ignore_errors=True)
     figure("flood_cpu_s_tf", f"{tf:.2f}")
@@ -207,14 +242,16 @@ def main():
     answered = [rt for rt in pings if rt is not None]
     figure("flood_ping_max_s", f"{max(answered):.3f}" if answered and len(answered) == len(pings) else "unanswered")
     figure("flood_last_line_shown", 1 if shown else 0)
-    # Resident growth over the flood: an upper bound of the scrollback's heap, pages not yet
-    # returned included.
-    figure("scrollback_heap_bytes_per_text_byte", f"{grown * 1024 / len(data):.2f}")
+    # Resident growth over the flood per byte sent: an upper bound of the scrollback's heap (the
+    # text path bench measures the heap itself), pages not yet returned included.
+    figure("flood_rss_growth_bytes_per_byte", f"{grown * 1024 / len(data):.2f}")
 
     client_idle, bare_idle, client_rss, bare_rss = idle_and_memory(opts.bare, opts.idle_seconds)
     figure("idle_cpu_percent_client", f"{100 * client_idle:.2f}")
     figure("idle_cpu_percent_bare", f"{100 * bare_idle:.2f}")
     figure("idle_cpu_ratio", f"{client_idle / bare_idle:.2f}" if bare_idle > 0 else "nan")
+    figure("start_rss_client_mb", f"{client_rss / 1024:.1f}")
+    figure("start_rss_bare_mb", f"{bare_rss / 1024:.1f}")
     figure("start_rss_over_bare_mb", f"{(client_rss - bare_rss) / 1024:.1f}")
 
 
