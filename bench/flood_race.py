@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The same 20 MB of coloured game text sent to TinyFugue (plain TCP, under tmux 80 x 24) and to the
-client (TLS, under Xvfb), one after the other, with the CPU each spends; then the client's idle CPU
-and memory beside a bare wxWidgets program with a 20 ms timer. Prints "figure: <name> <value>".
+client (TLS, under Xvfb), in turn for a few rounds, with the CPU each spends (the figures are the
+medians); then the client's idle CPU and memory beside a bare wxWidgets program with a 20 ms timer.
+Prints "figure: <name> <value>".
 
-    /usr/bin/python3 bench/flood_race.py [--binary PATH] [--bare PATH] [--mb 20] [--idle-seconds 20]
+    /usr/bin/python3 bench/flood_race.py [--binary PATH] [--bare PATH] [--mb 20] [--rounds 3]
+                                         [--idle-seconds 20] [--perf FILE]
 """
 
 import argparse
@@ -13,6 +15,7 @@ import shutil
 import signal
 import socket
 import ssl
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -56,9 +59,18 @@ def flood_text(megabytes):
 
 
 def cpu_of(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+    """CPU seconds of every live thread of pid, to the nanosecond where the kernel keeps scheduler
+    statistics (the clock-tick counts of /proc/PID/stat are 10 ms coarse: a tenth of a flood)."""
+    try:
+        total = 0
+        for tid in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+    except (OSError, ValueError, IndexError):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICKS
 
 
 def rss_kb(pid):
@@ -152,7 +164,7 @@ def race_client(data, lines, certs, perf_file=None):
                                               str(s.client.pid)], stdout=subprocess.DEVNULL,
                                              stderr=subprocess.DEVNULL))
                 time.sleep(0.5)
-            start.update(cpu=s.cpu_seconds(), rss=s.rss_kb(), t=time.monotonic())
+            start.update(cpu=cpu_of(s.client.pid), rss=s.rss_kb(), t=time.monotonic())
 
         server.before_send = before_send
         with harness.PingLoop(s) as loop:
@@ -201,9 +213,9 @@ def idle_in(world, bare, seconds):
             try:
                 time.sleep(3)
                 client_rss, bare_rss = s.rss_kb(), rss_kb(b.pid)
-                c0, b0, t0 = s.cpu_seconds(), cpu_of(b.pid), time.monotonic()
+                c0, b0, t0 = cpu_of(s.client.pid), cpu_of(b.pid), time.monotonic()
                 time.sleep(seconds)
-                c1, b1, t1 = s.cpu_seconds(), cpu_of(b.pid), time.monotonic()
+                c1, b1, t1 = cpu_of(s.client.pid), cpu_of(b.pid), time.monotonic()
             finally:
                 b.terminate()
     return (c1 - c0) / (t1 - t0), (b1 - b0) / (t1 - t0), client_rss, bare_rss
@@ -215,7 +227,8 @@ def main():
     parser.add_argument("--bare", default=os.path.join(ROOT, "build-release", "bench", "bare_timer"))
     parser.add_argument("--mb", type=float, default=20)
     parser.add_argument("--idle-seconds", type=float, default=20)
-    parser.add_argument("--perf", metavar="FILE", help="record the client's flood with perf into FILE")
+    parser.add_argument("--rounds", type=int, default=3, help="floods for each peer; the figures are medians")
+    parser.add_argument("--perf", metavar="FILE", help="record the client's first flood with perf into FILE")
     opts = parser.parse_args()
     harness.BINARY = os.path.abspath(opts.binary)
     opts.bare = os.path.abspath(opts.bare)
@@ -231,20 +244,30 @@ def main():
                         "-subj", "/CN=localhost", "-keyout", os.path.join(certs, "key.pem"),
                         "-out", os.path.join(certs, "cert.pem")], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        tf = race_tf(data)
-        client, wall, pings, shown, grown = race_client(data, lines, certs, opts.perf and os.path.abspath(opts.perf))
+        rounds = []
+        for n in range(opts.rounds):
+            # TinyFugue and the client in turn, so that both meet the machine's same moods.
+            tf = race_tf(data)
+            perf = opts.perf and n == 0 and os.path.abspath(opts.perf)
+            rounds.append((tf,) + race_client(data, lines, certs, perf))
+            tf, client, wall = rounds[-1][:3]
+            print(f"round {n + 1}: TinyFugue {tf:.3f} s, client {client:.3f} s ({client / tf:.3f}), "
+                  f"client wall {wall:.2f} s", flush=True)
     finally:
         shutil.rmtree(certs, ignore_errors=True)
-    figure("flood_cpu_s_tf", f"{tf:.2f}")
-    figure("flood_cpu_s_client", f"{client:.2f}")
-    figure("flood_cpu_ratio", f"{client / tf:.3f}" if tf > 0 else "nan")
-    figure("flood_wall_s_client", f"{wall:.2f}")
+    median = statistics.median
+    tf, client = median(r[0] for r in rounds), median(r[1] for r in rounds)
+    figure("flood_cpu_s_tf", f"{tf:.3f}")
+    figure("flood_cpu_s_client", f"{client:.3f}")
+    figure("flood_cpu_ratio", f"{median(r[1] / r[0] for r in rounds):.3f}")
+    figure("flood_wall_s_client", f"{median(r[2] for r in rounds):.2f}")
+    pings = [rt for r in rounds for rt in r[3]]
     answered = [rt for rt in pings if rt is not None]
     figure("flood_ping_max_s", f"{max(answered):.3f}" if answered and len(answered) == len(pings) else "unanswered")
-    figure("flood_last_line_shown", 1 if shown else 0)
+    figure("flood_last_line_shown", 1 if all(r[4] for r in rounds) else 0)
     # Resident growth over the flood per byte sent: an upper bound of the scrollback's heap (the
     # text path bench measures the heap itself), pages not yet returned included.
-    figure("flood_rss_growth_bytes_per_byte", f"{grown * 1024 / len(data):.2f}")
+    figure("flood_rss_growth_bytes_per_byte", f"{median(r[5] for r in rounds) * 1024 / len(data):.2f}")
 
     client_idle, bare_idle, client_rss, bare_rss = idle_and_memory(opts.bare, opts.idle_seconds)
     figure("idle_cpu_percent_client", f"{100 * client_idle:.2f}")
