@@ -2,6 +2,9 @@
 #include "net/stream_parser.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "support/fixed_text.h"
 #include "support/log.h"
@@ -51,6 +54,25 @@ struct special_bytes {
 };
 const special_bytes specials;
 
+// How many bytes from p on (at most n) are plain text: sixteen at a time where the processor
+// allows, since nearly every byte of a flood passes here.
+int plain_span(const char *p, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i iac = _mm_set1_epi8((char)0xFF), bell = _mm_set1_epi8(0x07), semicolon = _mm_set1_epi8(';');
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, iac), _mm_cmpeq_epi8(v, bell)), _mm_cmpeq_epi8(v, semicolon));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask)
+      return i + __builtin_ctz((unsigned)mask);
+  }
+#endif
+  while (i < n && !specials.of[(unsigned char)p[i]])
+    i++;
+  return i;
+}
+
 bool warnings_on() { return vesk_debug_level > 1; }
 
 } // namespace
@@ -73,9 +95,7 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
   for (int i = 0; i < count; i++) {
     if (parser_state == state_text) {
       // Most of the stream is plain text: take it in one stretch up to the next special byte.
-      int j = i;
-      while (j < count && !specials.of[(unsigned char)data[j]])
-        j++;
+      int j = i + plain_span(data + i, count - i);
       run.append_bytes(data + i, j - i);
       if (j == count)
         break;
