@@ -66,8 +66,12 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
   if (!bytes || length <= 0)
     return;
   text_received = true;
-  char out[output_buffer_size];
-  int n = 0;
+  // Shown bytes gather in out_text across lines and colour sequences, and go on only when it is
+  // full, when the colour really changes (set_attributes flushes) or at the end: a flood's lines
+  // reach the render list and the control a few thousand bytes at a time, not line by line. The
+  // count stays in a local while bytes are copied; out_length holds it around calls that may flush.
+  char *out = out_text;
+  int n = out_length;
   int i = 0;
   while (i < length) {
     if (parser_state != state_escape) {
@@ -77,7 +81,8 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
       n += k;
       i += k;
       if (n == output_buffer_size) {
-        emit_ascii(out, n);
+        out_length = n;
+        flush_output();
         n = 0;
         continue;
       }
@@ -86,23 +91,23 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
       unsigned char c = (unsigned char)bytes[i++];
       switch (byte_kinds.of[c]) {
       case kind_escape:
-        if (n > 0)
-          emit_ascii(out, n);
-        n = 0;
         parser_state = state_escape;
         escape_state = 0;
         parameter = 0;
         break;
       case kind_newline:
         out[n++] = '\n';
-        emit_ascii(out, n);
-        n = 0;
+        out_length = n;
+        if (n == output_buffer_size)
+          flush_output();
         process_ansi_color();
+        n = out_length;
         break;
       case kind_dot:
         out[n++] = '.';
         if (n == output_buffer_size) {
-          emit_ascii(out, n);
+          out_length = n;
+          flush_output();
           n = 0;
         }
         break;
@@ -119,6 +124,9 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
       }
       parser_state = state_text;
       if (c == 'c') {
+        out_length = n;
+        flush_output();
+        n = 0;
         reset_attributes();
         int lines = 2 * text.get_visible_line_count() + 1;
         for (int k = 0; k < lines; k++)
@@ -133,13 +141,24 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
         continue;
       }
       parser_state = state_text;
-      if (c == 'm')
+      if (c == 'm') {
+        out_length = n;
         process_ansi_code(parameter);
-      else if (diagnostics())
+        n = out_length;
+      } else if (diagnostics()) {
         format_message("process_ansi_code(2) - ignoring unhandled code %d.\n", c);
+      }
     }
   }
-  emit_ascii(out, n);
+  out_length = n;
+  flush_output();
+}
+
+void vesk_ansi_interpreter::flush_output() {
+  int n = out_length;
+  out_length = 0; // first: what the line handler writes meanwhile must not meet these bytes again
+  if (n > 0)
+    emit_ascii(out_text, n);
 }
 
 void vesk_ansi_interpreter::output_text(const char *t) {
@@ -180,9 +199,13 @@ void vesk_ansi_interpreter::emit_ascii(const char *t, int length) {
     rerender_flush();
   if (!render_list.has_open_run())
     pending = current;
-  render_list.append(t, length, pending);
-  if (!updates_suspended)
-    text.append_bytes(t, length);
+  const char *kept = render_list.append(t, length, pending);
+  if (!updates_suspended) {
+    if (kept)
+      text.append_stable(kept, length);
+    else
+      text.append_bytes(t, length);
+  }
   collect_line(t, length);
 }
 
@@ -252,20 +275,23 @@ void vesk_ansi_interpreter::process_ansi_code(int code) {
 }
 
 void vesk_ansi_interpreter::process_ansi_color() {
+  // Every line end asks: the pair last applied needs no colour lookup (a bad pair is never
+  // recorded as applied, so it is still reported each time).
+  if (style == last_style && color_code == last_code)
+    return;
   vesk_color colour;
   if (!vesk_scheme_color(*vesk_current_color_scheme, color_code, style, &colour)) {
     if (diagnostics())
       format_message("error in vesk_ansi_display::process_ansi_color() - bad color '%d'?\n", color_code);
     return;
   }
-  if (style == last_style && color_code == last_code)
-    return;
   set_attributes(colour, color_code, style);
   last_style = style;
   last_code = color_code;
 }
 
 void vesk_ansi_interpreter::set_attributes(const vesk_color &colour, int code, int s) {
+  flush_output(); // what was gathered was shown in the colour before
   current.color = colour;
   current.style = s;
   current.color_code = code;
@@ -333,6 +359,7 @@ void vesk_ansi_interpreter::rerender() {
   if (render_list.has_open_run())
     rerender_flush();
   text.clear();
+  shown_list.clear(); // nothing refers to it now
   text.leave_start();
   vesk_render_list::reader reader(render_list);
   vesk_render_run run;
@@ -343,7 +370,7 @@ void vesk_ansi_interpreter::rerender() {
     const char *piece;
     int n;
     while (reader.next_piece(&piece, &n))
-      text.append_bytes(piece, n);
+      text.append_stable(piece, n);
   }
   // The control must show new text in the current colour, not in the last run's: the
   // last-applied cache would not apply it again.
@@ -354,9 +381,17 @@ void vesk_ansi_interpreter::rerender() {
 void vesk_ansi_interpreter::clear() {
   if (render_list.has_open_run())
     rerender_flush();
-  render_list.clear();
-  if (!updates_suspended)
+  if (updates_suspended) {
+    // The control goes on showing the old text until the rebuild, and that text refers to the
+    // list's bytes: they are kept aside until then (the first list only: later ones were never shown).
+    if (shown_list.run_count() == 0)
+      shown_list.swap(render_list);
+    render_list.clear();
+  } else {
+    render_list.clear();
     text.clear();
+    shown_list.clear();
+  }
   current = text_attributes{};
   pending = text_attributes{};
   reset_attributes();

@@ -21,10 +21,11 @@ extern bool vesk_line_complete_guard;
 class vesk_ansi_interpreter {
 public:
   enum { state_text = 1, state_escape = 2 };
-  static const int output_buffer_size = 256;
+  static const int output_buffer_size = 2048;
   static const int reverse_shade = 64; // background of the text control in reverse video
 
-  // The text buffer is the display's text control store; it must outlive the interpreter.
+  // The text buffer is the display's text control store; it must outlive the interpreter, and
+  // it may not be read once the interpreter is gone (it refers to the interpreter's text).
   explicit vesk_ansi_interpreter(vesk_text_buffer &text);
   virtual ~vesk_ansi_interpreter() = default;
   vesk_ansi_interpreter(const vesk_ansi_interpreter &) = delete;
@@ -98,12 +99,18 @@ public:
 
 private:
   void emit(const char *text, int length, bool ascii);
+  void flush_output();
   void emit_ascii(const char *text, int length);
   void collect_line(const char *text, int length);
 
   vesk_text_buffer &text;
+  // The text control refers to the bytes of these lists instead of keeping copies: the
+  // interpreter goes before its text buffer, and nothing reads the buffer in between.
   vesk_render_list render_list;
+  vesk_render_list shown_list; // what a suspended control still shows after a clear
   text_attributes current;
   text_attributes pending;
   vesk_fixed_text line_buffer;
+  char out_text[output_buffer_size]; // shown server bytes not yet passed on (empty between calls)
+  int out_length = 0;
 };

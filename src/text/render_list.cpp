@@ -2,10 +2,12 @@
 #include "text/render_list.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
 const int64_t longest_run = 0xFFFFFFF0LL; // what the 32-bit length of a header can hold
+const int whole_limit = 4096;               // texts up to this size are stored in one piece
 
 unsigned char byte_of(int value) { return (unsigned char)(value < 0 ? 0 : value > 255 ? 255 : value); }
 
@@ -19,9 +21,9 @@ uint32_t read_length(const unsigned char *header) {
 
 } // namespace
 
-void vesk_render_list::append(const char *text, int length, const text_attributes &attributes) {
+const char *vesk_render_list::append(const char *text, int length, const text_attributes &attributes) {
   if (!text || length <= 0)
-    return;
+    return nullptr;
   if (open_header && open_length + length > longest_run)
     close_run();
   if (!open_header) {
@@ -37,6 +39,11 @@ void vesk_render_list::append(const char *text, int length, const text_attribute
     open_length = 0;
     runs++;
   }
+  // A short text goes into one piece (at the cost of a little room left at a block's end), so
+  // the text control can refer to it instead of keeping a copy of its own.
+  if (length <= whole_limit && store.room() < length)
+    store.reserve(length);
+  const char *start = store.room() >= length ? store.tail() : nullptr;
   int left = length;
   while (left > 0) {
     int room = store.room();
@@ -53,6 +60,15 @@ void vesk_render_list::append(const char *text, int length, const text_attribute
   open_length += length;
   bytes += length;
   write_length(open_header, (uint32_t)open_length);
+  return start;
+}
+
+void vesk_render_list::swap(vesk_render_list &other) {
+  store.swap(other.store);
+  std::swap(open_header, other.open_header);
+  std::swap(open_length, other.open_length);
+  std::swap(runs, other.runs);
+  std::swap(bytes, other.bytes);
 }
 
 bool vesk_render_list::close_run() {

@@ -27,14 +27,18 @@ public:
   vesk_render_list &operator=(const vesk_render_list &) = delete;
 
   // Adds text to the open run, first opening one with these attributes when none is open. The
-  // colour components keep their low 8 bits, style and code are kept as 0 to 255 (cut).
-  void append(const char *text, int length, const text_attributes &attributes);
+  // colour components keep their low 8 bits, style and code are kept as 0 to 255 (cut). Returns
+  // where the copy lies when it is in one piece (it stays there, unchanged, until clear), else
+  // null; texts up to 4096 bytes are always kept in one piece.
+  const char *append(const char *text, int length, const text_attributes &attributes);
   // Ends the open run, so the next text starts a new one. False when no run was open.
   bool close_run();
   bool has_open_run() const { return open_header != nullptr; }
   int64_t open_run_length() const { return open_length; }
   // Frees every run.
   void clear();
+  // Exchanges the contents of two lists.
+  void swap(vesk_render_list &other);
 
   int run_count() const { return runs; }
   int64_t text_bytes() const { return bytes; }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "support/log.h"
 
@@ -62,6 +63,13 @@ void vesk_text_arena::clear() {
   head = tail_block = nullptr;
   next_size = first_block;
   heap = 0;
+}
+
+void vesk_text_arena::swap(vesk_text_arena &other) {
+  std::swap(head, other.head);
+  std::swap(tail_block, other.tail_block);
+  std::swap(next_size, other.next_size);
+  std::swap(heap, other.heap);
 }
 
 void vesk_text_arena::open_block(int n) {

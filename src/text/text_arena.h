@@ -35,6 +35,8 @@ public:
   vesk_text_arena &operator=(const vesk_text_arena &) = delete;
 
   void clear();
+  // Exchanges the blocks of two arenas.
+  void swap(vesk_text_arena &other);
 
   // Free bytes at the tail of the last block.
   int room() const { return tail_block ? tail_block->size - tail_block->used : 0; }

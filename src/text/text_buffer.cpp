@@ -19,14 +19,21 @@ namespace {
 std::mutex pool_mutex;
 vesk_textctrl_chunk *free_chunks = nullptr;
 
-vesk_textctrl_chunk *take_chunk() {
+// Up to `count` records linked through next, taken under one lock: a flood makes a record for
+// every colour run, and a lock for each showed in its profile.
+vesk_textctrl_chunk *take_chunks(int count) {
   std::lock_guard<std::mutex> guard(pool_mutex);
-  if (!free_chunks)
-    free_chunks = static_cast<vesk_textctrl_chunk *>(vesk_bulk_allocate(
-        (int)sizeof(vesk_textctrl_chunk), "class vesk_textctrl_chunk", vesk_text_buffer::chunk_block_bytes));
-  vesk_textctrl_chunk *chunk = free_chunks;
-  free_chunks = static_cast<vesk_textctrl_chunk *>(vesk_bulk_next(chunk));
-  return chunk;
+  vesk_textctrl_chunk *head = nullptr;
+  for (int i = 0; i < count; i++) {
+    if (!free_chunks)
+      free_chunks = static_cast<vesk_textctrl_chunk *>(vesk_bulk_allocate(
+          (int)sizeof(vesk_textctrl_chunk), "class vesk_textctrl_chunk", vesk_text_buffer::chunk_block_bytes));
+    vesk_textctrl_chunk *chunk = free_chunks;
+    free_chunks = static_cast<vesk_textctrl_chunk *>(vesk_bulk_next(chunk));
+    chunk->next = head;
+    head = chunk;
+  }
+  return head;
 }
 
 // Gives a whole chain (linked through next) back to the pool.
@@ -98,6 +105,28 @@ int copy_plain(char *dst, const unsigned char *p, int n) {
   return i;
 }
 
+// Unchanged runs shorter than this are copied when they can grow the last chunk.
+const int short_span = 64;
+// What a borrowed tab points at.
+const char blank_row[9] = "        ";
+
+// How many bytes from p on (at most n) are stored as they are: all but tabs and bytes above 127.
+int unchanged_span(const unsigned char *p, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), v)); // v: the top bit of bytes > 127
+    if (mask)
+      return i + __builtin_ctz((unsigned)mask);
+  }
+#endif
+  for (; i < n && p[i] != '\t' && p[i] < 128; i++) {
+  }
+  return i;
+}
+
 // Sum of the byte widths, four accumulators so the additions do not wait on each other.
 int64_t width_of(const int *widths, const unsigned char *s, int n) {
   int64_t a = 0, b = 0, c = 0, d = 0;
@@ -143,6 +172,11 @@ int64_t piece_width(const int *widths, int uniform, const unsigned char *s, int 
 int find_overflow(const int *widths, int uniform, const unsigned char *s, int n, int64_t sum, int64_t limit,
                   int64_t *before) {
   if (uniform > 0 && all_printable(s, n)) {
+    // Most pieces fit: no division for them (one per line showed in a flood's profile).
+    if ((int64_t)n * uniform < limit - sum) {
+      *before = sum + (int64_t)n * uniform;
+      return n;
+    }
     int64_t reach = (limit - sum + uniform - 1) / uniform; // bytes until the limit is reached
     if (reach <= n) {
       *before = sum + (reach - 1) * uniform;
@@ -184,6 +218,7 @@ vesk_text_buffer::vesk_text_buffer() {
 
 vesk_text_buffer::~vesk_text_buffer() {
   release_chunks(master_head);
+  release_chunks(spare_chunks);
   for (size_t i = 0; i < pages.size(); i++) {
     if (i == 0)
       std::free(pages[i]);
@@ -206,19 +241,104 @@ void vesk_text_buffer::append_bytes(const char *text, int64_t length) {
   store_text(reinterpret_cast<const unsigned char *>(text), length, false);
 }
 
-void vesk_text_buffer::store_text(const unsigned char *p, int64_t length, bool cut) {
-  const unsigned char *end = p + length;
+bool vesk_text_buffer::drop_leading_newlines(const unsigned char *&p, const unsigned char *end) {
   // Only the first append after construction or clear loses its leading newlines; a later
   // newline is a blank line the writer meant.
   if (at_start) {
     at_start = false;
     while (p < end && *p == '\n')
       p++;
-    if (p == end)
-      return;
   }
+  return p < end;
+}
 
+void vesk_text_buffer::store_text(const unsigned char *p, int64_t length, bool cut) {
+  const unsigned char *end = p + length;
+  if (!drop_leading_newlines(p, end))
+    return;
   std::lock_guard<std::mutex> guard(mutex);
+  copy_text(p, end - p, cut);
+}
+
+void vesk_text_buffer::append_stable(const char *text, int64_t length) {
+  if (!text || length <= 0)
+    return;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text), *end = p + length;
+  if (!drop_leading_newlines(p, end))
+    return;
+  std::lock_guard<std::mutex> guard(mutex);
+  while (p < end) {
+    int64_t left = end - p;
+    int n = unchanged_span(p, left < piece_limit ? (int)left : piece_limit);
+    const vesk_textctrl_chunk *tail = master_tail;
+    const bool tail_copied = tail && !tail->borrowed && tail->red == (uint8_t)foreground.red &&
+                             tail->green == (uint8_t)foreground.green && tail->blue == (uint8_t)foreground.blue;
+    if (n == 0 && *p == '\t' && !tail_copied) {
+      // A tab after borrowed text borrows its blanks too, from a row of them that never changes.
+      int next = (column / 8) * 8 + 8;
+      add_borrowed(blank_row + 8 - (next - column), next - column, borrowed_blanks);
+      column = next;
+      p++;
+    } else if (n == 0 || (n < short_span && (tail_copied || (tail && tail->borrowed == borrowed_blanks)))) {
+      // A byte that needs changing, or a few bytes between tabs: copied, growing the copied
+      // chunk, since switching to and fro would cost a chunk record each time.
+      if (n == 0)
+        n = 1;
+      copy_text(p, n, false);
+      p += n;
+    } else {
+      add_borrowed(reinterpret_cast<const char *>(p), n, borrowed_text);
+      // Only the column's tab stop matters: it counts from the last line end.
+      const void *line_end = memrchr(p, '\n', (size_t)n);
+      const unsigned char *after = line_end ? static_cast<const unsigned char *>(line_end) + 1 : p;
+      if (const void *r = memrchr(after, '\r', (size_t)(p + n - after)))
+        after = static_cast<const unsigned char *>(r) + 1;
+      column = after > p ? (int)(p + n - after) : column + n;
+      if (column > (1 << 30))
+        column -= 1 << 30;
+      p += n;
+    }
+  }
+}
+
+void vesk_text_buffer::add_borrowed(const char *text, int n, int kind) {
+  const uint8_t red = (uint8_t)foreground.red, green = (uint8_t)foreground.green, blue = (uint8_t)foreground.blue;
+  while (n > 0) {
+    vesk_textctrl_chunk *chunk = master_tail;
+    int from, k = n;
+    if (kind == borrowed_text && chunk && chunk->borrowed == borrowed_text && chunk->red == red &&
+        chunk->green == green && chunk->blue == blue && chunk->length < piece_limit &&
+        chunk->text + chunk->length == text) {
+      from = chunk->length;
+    } else {
+      chunk = new_chunk();
+      chunk->next = nullptr;
+      chunk->text = const_cast<char *>(text);
+      chunk->length = 0;
+      chunk->red = red;
+      chunk->green = green;
+      chunk->blue = blue;
+      chunk->borrowed = (uint8_t)kind;
+      if (master_tail)
+        master_tail->next = chunk;
+      else
+        master_head = chunk;
+      master_tail = chunk;
+      chunk_count++;
+      from = 0;
+    }
+    if (k > piece_limit - from)
+      k = piece_limit - from;
+    chunk->length += k;
+    text_bytes += k;
+    split_into_lines(chunk, from, from + k);
+    text += k;
+    n -= k;
+  }
+}
+
+void vesk_text_buffer::copy_text(const unsigned char *p, int64_t length, bool cut) {
+  const unsigned char *end = p + length;
   const uint8_t red = (uint8_t)foreground.red, green = (uint8_t)foreground.green, blue = (uint8_t)foreground.blue;
   int stored = 0; // bytes this call stored (the cut counts them)
   int blanks = 0; // blanks of a tab still to store
@@ -235,7 +355,7 @@ void vesk_text_buffer::store_text(const unsigned char *p, int64_t length, bool c
     int from;
     int space;
     char *start;
-    if (chunk && chunk->red == red && chunk->green == green && chunk->blue == blue &&
+    if (chunk && !chunk->borrowed && chunk->red == red && chunk->green == green && chunk->blue == blue &&
         chunk->length < piece_limit && text.room() > 0 && chunk->text + chunk->length == text.tail()) {
       // Same colour right behind the last chunk: it simply grows, which keeps chunk records few.
       from = chunk->length;
@@ -252,13 +372,14 @@ void vesk_text_buffer::store_text(const unsigned char *p, int64_t length, bool c
         start = text.reserve(need);
         space = text.room() < piece_limit ? text.room() : piece_limit;
       }
-      chunk = take_chunk();
+      chunk = new_chunk();
       chunk->next = nullptr;
       chunk->text = start;
       chunk->length = 0;
       chunk->red = red;
       chunk->green = green;
       chunk->blue = blue;
+      chunk->borrowed = 0;
       if (master_tail)
         master_tail->next = chunk;
       else
@@ -650,6 +771,14 @@ void vesk_text_buffer::rewrap() {
   reset_lines();
   for (vesk_textctrl_chunk *chunk = master_head; chunk; chunk = chunk->next)
     split_into_lines(chunk, 0, chunk->length);
+}
+
+vesk_textctrl_chunk *vesk_text_buffer::new_chunk() {
+  if (!spare_chunks)
+    spare_chunks = take_chunks(spare_batch);
+  vesk_textctrl_chunk *chunk = spare_chunks;
+  spare_chunks = chunk->next;
+  return chunk;
 }
 
 void vesk_text_buffer::clear() {

@@ -331,4 +331,37 @@ TEST_F(AnsiInterpreter, DebugFillWritesStraightIntoTheControl) {
   EXPECT_EQ(colour_of(buffer, "after"), 0x00AA00u);
 }
 
+TEST_F(AnsiInterpreter, TheControlSharesTheRenderListsTextAndRebuildsTheSame) {
+  vesk_random random;
+  random.seed(5);
+  std::string stream;
+  while (stream.size() < 300000) {
+    stream += "\x1b[3" + std::to_string(1 + random.below(7)) + "m";
+    for (int n = 30 + random.below(170); n > 0; n--)
+      stream += random.below(8) == 0 ? ' ' : (char)('a' + random.below(26));
+    stream += "\r\n";
+  }
+  const int64_t empty = buffer.heap_bytes();
+  feed(stream);
+  // The control keeps line and chunk records, not a second copy of the text.
+  EXPECT_LT(buffer.heap_bytes() - empty, ansi.get_render_list().text_bytes() / 2);
+  auto direct = snapshot(buffer);
+  ansi.rerender();
+  EXPECT_TRUE(snapshot(buffer) == direct);
+}
+
+TEST(RenderList, ShortTextsAreKeptInOnePieceAcrossBlocks) {
+  vesk_render_list list;
+  text_attributes attributes;
+  const int sizes[] = {1, 100, 4000, 4096, 2500, 17};
+  std::string text;
+  for (int round = 0; round < 300; round++) {
+    int n = sizes[round % 6];
+    text.assign((size_t)n, (char)('a' + round % 26));
+    const char *kept = list.append(text.data(), n, attributes);
+    ASSERT_NE(kept, nullptr) << round;
+    EXPECT_EQ(std::string(kept, (size_t)n), text) << round;
+  }
+}
+
 } // namespace

@@ -114,6 +114,65 @@ TEST(TextBufferAppend, OnlyTheFirstAppendLosesItsLeadingNewlines) {
   EXPECT_EQ(texts(buffer), (std::vector<std::string>{"", "after clear"}));
 }
 
+// A writer that keeps its text (the ANSI display's render list) hands it over without a copy;
+// what the control shows must not differ in any byte, colour or line from copied appends.
+TEST(TextBufferAppend, StableAppendsShowWhatCopiesShow) {
+  vesk_random random;
+  random.seed(11);
+  // Consecutive pieces lie back to back, as the render list stores them, so borrowed chunks grow.
+  std::string store;
+  std::vector<std::pair<size_t, size_t>> pieces;
+  std::vector<vesk_color> colours;
+  const char *const bits[] = {"word ", "\t", "\n", "\r", "\xE9t\xE9 ", "a\tb\tc", "\n\n"};
+  for (int n = 0; n < 400; n++) {
+    size_t at = store.size();
+    int kind = random.below(10);
+    if (kind == 0)
+      store.append(6100 + (size_t)random.below(200), 'L'); // longer than one chunk
+    else if (kind == 1)
+      store.append(70, 'm'); // long enough to be borrowed after a tab
+    for (int k = random.below(12); k > 0; k--)
+      store += bits[random.below(7)];
+    if (store.size() == at)
+      store += "x";
+    pieces.emplace_back(at, store.size() - at);
+    colours.push_back(random.below(3) == 0 ? vesk_color(200, 10 * (n % 7), 0) : colours.empty() ? vesk_white : colours.back());
+  }
+  int widths[256];
+  for (int &w : widths)
+    w = 8;
+  vesk_text_buffer copied, stable;
+  for (vesk_text_buffer *b : {&copied, &stable}) {
+    b->set_metrics(widths, 10);
+    b->on_size(640, 200);
+  }
+  for (size_t i = 0; i < pieces.size(); i++) {
+    copied.set_colors(colours[i], vesk_black);
+    stable.set_colors(colours[i], vesk_black);
+    copied.append_bytes(store.data() + pieces[i].first, (int64_t)pieces[i].second);
+    stable.append_stable(store.data() + pieces[i].first, (int64_t)pieces[i].second);
+  }
+  EXPECT_TRUE(snapshot(stable) == snapshot(copied));
+  EXPECT_EQ(stable.get_text_bytes(), copied.get_text_bytes());
+  stable.on_size(333, 200);
+  copied.on_size(333, 200);
+  EXPECT_TRUE(snapshot(stable) == snapshot(copied));
+  // The plain text was not copied: the buffer's own store holds far less than the text.
+  EXPECT_LT(stable.heap_bytes(), copied.heap_bytes() - (int64_t)store.size() / 2);
+}
+
+TEST(TextBufferAppend, ShortStretchesBetweenTabsDoNotCostAChunkEach) {
+  std::string text;
+  for (int i = 0; i < 5000; i++)
+    text += "x\t";
+  vesk_text_buffer buffer;
+  buffer.append_stable(text.data(), (int64_t)text.size());
+  EXPECT_EQ(buffer.get_text_bytes(), 5000 * 8);
+  // 40 000 stored bytes need seven chunks of at most 5999; switching between borrowed and copied
+  // bytes at every tab would take 10 000.
+  EXPECT_LE(buffer.get_chunk_count(), 10);
+}
+
 TEST(TextBufferAppend, LineTableGrowsBy65536AndKeepsAllLines) {
   vesk_text_buffer buffer;
   EXPECT_EQ(buffer.get_line_table_capacity(), 65536);
