@@ -282,6 +282,22 @@ TEST(StreamParserRuns, FlushPointsAndOrder) {
   }
 }
 
+// The scan for special bytes goes sixteen bytes at a time: each must be found at every place in
+// and around such a block, and a byte of the same low bits must not pass for one.
+TEST(StreamParserRuns, SpecialBytesAreFoundAtEveryOffset) {
+  for (int at = 0; at < 40; at++) {
+    for (const char *special : {"\x07", ";;", "\xff\xf1"}) {
+      std::string input = repeat('a', at) + special + repeat('\x87', 3) + repeat('b', 40 - at);
+      vesk_stream_parser parser;
+      recorder rec;
+      feed(parser, rec, input);
+      std::string shown = repeat('a', at) + (special[0] == ';' ? ";" : "") + repeat('\x87', 3) + repeat('b', 40 - at);
+      EXPECT_EQ(rec.result.text, shown) << at << " " << (int)(unsigned char)special[0];
+      EXPECT_EQ(rec.result.bells, special[0] == '\x07' ? 1 : 0) << at;
+    }
+  }
+}
+
 TEST(StreamParserRuns, EveryChunkIsBracketed) {
   vesk_stream_parser parser;
   recorder rec;
