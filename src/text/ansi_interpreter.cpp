@@ -90,11 +90,29 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
         break;
       unsigned char c = (unsigned char)bytes[i++];
       switch (byte_kinds.of[c]) {
-      case kind_escape:
+      case kind_escape: {
+        // A whole colour sequence in this call is read at once; anything else (a sequence cut
+        // by the read, another final byte) goes through the states byte by byte, to the same end.
+        int j = i;
+        if (j < length && bytes[j] == '[') {
+          unsigned value = 0;
+          for (j++; j < length && bytes[j] >= '0' && bytes[j] <= '9'; j++)
+            value = value * 16u + (unsigned)(bytes[j] - '0');
+          if (j < length && bytes[j] == 'm') {
+            escape_state = 1;
+            parameter = (int)value;
+            i = j + 1;
+            out_length = n;
+            process_ansi_code(parameter);
+            n = out_length;
+            break;
+          }
+        }
         parser_state = state_escape;
         escape_state = 0;
         parameter = 0;
         break;
+      }
       case kind_newline:
         out[n++] = '\n';
         out_length = n;

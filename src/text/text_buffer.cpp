@@ -105,10 +105,6 @@ int copy_plain(char *dst, const unsigned char *p, int n) {
   return i;
 }
 
-// Unchanged runs shorter than this are copied when they can grow the last chunk.
-const int short_span = 64;
-// What a borrowed tab points at.
-const char blank_row[9] = "        ";
 
 // How many bytes from p on (at most n) are stored as they are: all but tabs and bytes above 127.
 int unchanged_span(const unsigned char *p, int n) {
@@ -270,43 +266,35 @@ void vesk_text_buffer::append_stable(const char *text, int64_t length) {
   while (p < end) {
     int64_t left = end - p;
     int n = unchanged_span(p, left < piece_limit ? (int)left : piece_limit);
-    const vesk_textctrl_chunk *tail = master_tail;
-    const bool tail_copied = tail && !tail->borrowed && tail->red == (uint8_t)foreground.red &&
-                             tail->green == (uint8_t)foreground.green && tail->blue == (uint8_t)foreground.blue;
-    if (n == 0 && *p == '\t' && !tail_copied) {
-      // A tab after borrowed text borrows its blanks too, from a row of them that never changes.
-      int next = (column / 8) * 8 + 8;
-      add_borrowed(blank_row + 8 - (next - column), next - column, borrowed_blanks);
-      column = next;
-      p++;
-    } else if (n == 0 || (n < short_span && (tail_copied || (tail && tail->borrowed == borrowed_blanks)))) {
-      // A byte that needs changing, or a few bytes between tabs: copied, growing the copied
-      // chunk, since switching to and fro would cost a chunk record each time.
-      if (n == 0)
-        n = 1;
-      copy_text(p, n, false);
-      p += n;
-    } else {
-      add_borrowed(reinterpret_cast<const char *>(p), n, borrowed_text);
-      // Only the column's tab stop matters: it counts from the last line end.
-      const void *line_end = memrchr(p, '\n', (size_t)n);
-      const unsigned char *after = line_end ? static_cast<const unsigned char *>(line_end) + 1 : p;
-      if (const void *r = memrchr(after, '\r', (size_t)(p + n - after)))
-        after = static_cast<const unsigned char *>(r) + 1;
-      column = after > p ? (int)(p + n - after) : column + n;
-      if (column > (1 << 30))
-        column -= 1 << 30;
-      p += n;
+    if (n == 0) {
+      // A tab or a byte above 127 needs a changed copy. The rest of its line is copied with it:
+      // going to and fro between borrowed and copied bytes at every tab would cost a chunk
+      // record and a line piece each time, more than the copy; at a line end a piece ends anyway.
+      const void *line_end = std::memchr(p, '\n', (size_t)(end - p));
+      const unsigned char *stop = line_end ? static_cast<const unsigned char *>(line_end) + 1 : end;
+      copy_text(p, stop - p, false);
+      p = stop;
+      continue;
     }
+    add_borrowed(reinterpret_cast<const char *>(p), n);
+    // Only the column's tab stop matters: it counts from the last line end.
+    const void *line_end = memrchr(p, '\n', (size_t)n);
+    const unsigned char *after = line_end ? static_cast<const unsigned char *>(line_end) + 1 : p;
+    if (const void *r = memrchr(after, '\r', (size_t)(p + n - after)))
+      after = static_cast<const unsigned char *>(r) + 1;
+    column = after > p ? (int)(p + n - after) : column + n;
+    if (column > (1 << 30))
+      column -= 1 << 30;
+    p += n;
   }
 }
 
-void vesk_text_buffer::add_borrowed(const char *text, int n, int kind) {
+void vesk_text_buffer::add_borrowed(const char *text, int n) {
   const uint8_t red = (uint8_t)foreground.red, green = (uint8_t)foreground.green, blue = (uint8_t)foreground.blue;
   while (n > 0) {
     vesk_textctrl_chunk *chunk = master_tail;
     int from, k = n;
-    if (kind == borrowed_text && chunk && chunk->borrowed == borrowed_text && chunk->red == red &&
+    if (chunk && chunk->borrowed && chunk->red == red &&
         chunk->green == green && chunk->blue == blue && chunk->length < piece_limit &&
         chunk->text + chunk->length == text) {
       from = chunk->length;
@@ -318,7 +306,7 @@ void vesk_text_buffer::add_borrowed(const char *text, int n, int kind) {
       chunk->red = red;
       chunk->green = green;
       chunk->blue = blue;
-      chunk->borrowed = (uint8_t)kind;
+      chunk->borrowed = 1;
       if (master_tail)
         master_tail->next = chunk;
       else
@@ -539,7 +527,8 @@ void vesk_text_buffer::end_line() {
 }
 
 void vesk_text_buffer::new_line() {
-  ensure_capacity(last_line + 1);
+  if ((int64_t)last_line + 1 >= (int64_t)pages.size() * line_table_step)
+    ensure_capacity(last_line + 1);
   last_line++;
   *record(last_line) = vesk_textctrl_line{};
   open_width = 0;

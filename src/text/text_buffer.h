@@ -23,9 +23,7 @@ struct vesk_textctrl_chunk {
   char *text;
   int32_t length;
   uint8_t red, green, blue;
-  // 0: the text lies in the buffer's own store; 1: in the writer's (append_stable); 2: it is a
-  // tab's blanks, in a constant row of them.
-  uint8_t borrowed;
+  uint8_t borrowed; // 1: the text lies in the writer's own store (append_stable), not in the buffer's
 
   vesk_color color() const { return vesk_color(red, green, blue); }
 };
@@ -92,8 +90,9 @@ public:
   void append_bytes(const char *text, int64_t length);
 
   // The same as append_bytes for bytes that stay where they are, unchanged, until this buffer
-  // is next cleared: runs that need no change (no tab, no byte above 127) are not copied but
-  // referred to where they lie, so a display whose writer keeps the text anyway holds it once.
+  // is next cleared: they are not copied but referred to where they lie, so a display whose
+  // writer keeps the text anyway holds it once. From a byte that needs changing (a tab or a byte
+  // above 127) to the end of its line, the text is copied as append_bytes does.
   void append_stable(const char *text, int64_t length);
 
   // Whether the next append is the first since construction or clear (and loses its leading
@@ -217,11 +216,10 @@ public:
 private:
   void store_text(const unsigned char *text, int64_t length, bool cut);
   void copy_text(const unsigned char *text, int64_t length, bool cut);
-  enum { borrowed_text = 1, borrowed_blanks = 2 };
   static const int spare_batch = 64; // chunk records taken from the shared pool at a time
   vesk_textctrl_chunk *new_chunk();
   vesk_textctrl_chunk *spare_chunks = nullptr;
-  void add_borrowed(const char *text, int n, int kind);
+  void add_borrowed(const char *text, int n);
   bool drop_leading_newlines(const unsigned char *&text, const unsigned char *end);
   void split_into_lines(vesk_textctrl_chunk *chunk, int from, int to);
   struct break_stop;
