@@ -299,20 +299,7 @@ void vesk_text_buffer::add_borrowed(const char *text, int n) {
         chunk->text + chunk->length == text) {
       from = chunk->length;
     } else {
-      chunk = new_chunk();
-      chunk->next = nullptr;
-      chunk->text = const_cast<char *>(text);
-      chunk->length = 0;
-      chunk->red = red;
-      chunk->green = green;
-      chunk->blue = blue;
-      chunk->borrowed = 1;
-      if (master_tail)
-        master_tail->next = chunk;
-      else
-        master_head = chunk;
-      master_tail = chunk;
-      chunk_count++;
+      chunk = start_chunk(const_cast<char *>(text), true);
       from = 0;
     }
     if (k > piece_limit - from)
@@ -360,20 +347,7 @@ void vesk_text_buffer::copy_text(const unsigned char *p, int64_t length, bool cu
         start = text.reserve(need);
         space = text.room() < piece_limit ? text.room() : piece_limit;
       }
-      chunk = new_chunk();
-      chunk->next = nullptr;
-      chunk->text = start;
-      chunk->length = 0;
-      chunk->red = red;
-      chunk->green = green;
-      chunk->blue = blue;
-      chunk->borrowed = 0;
-      if (master_tail)
-        master_tail->next = chunk;
-      else
-        master_head = chunk;
-      master_tail = chunk;
-      chunk_count++;
+      chunk = start_chunk(start, false);
       from = 0;
     }
     if (cut && space > piece_limit - stored)
@@ -760,6 +734,24 @@ void vesk_text_buffer::rewrap() {
   reset_lines();
   for (vesk_textctrl_chunk *chunk = master_head; chunk; chunk = chunk->next)
     split_into_lines(chunk, 0, chunk->length);
+}
+
+vesk_textctrl_chunk *vesk_text_buffer::start_chunk(char *text, bool borrowed) {
+  vesk_textctrl_chunk *chunk = new_chunk();
+  chunk->next = nullptr;
+  chunk->text = text;
+  chunk->length = 0;
+  chunk->red = (uint8_t)foreground.red;
+  chunk->green = (uint8_t)foreground.green;
+  chunk->blue = (uint8_t)foreground.blue;
+  chunk->borrowed = borrowed ? 1 : 0;
+  if (master_tail)
+    master_tail->next = chunk;
+  else
+    master_head = chunk;
+  master_tail = chunk;
+  chunk_count++;
+  return chunk;
 }
 
 vesk_textctrl_chunk *vesk_text_buffer::new_chunk() {

@@ -218,6 +218,8 @@ private:
   void copy_text(const unsigned char *text, int64_t length, bool cut);
   static const int spare_batch = 64; // chunk records taken from the shared pool at a time
   vesk_textctrl_chunk *new_chunk();
+  // A new empty chunk in the foreground colour at the end of the master list.
+  vesk_textctrl_chunk *start_chunk(char *text, bool borrowed);
   vesk_textctrl_chunk *spare_chunks = nullptr;
   void add_borrowed(const char *text, int n);
   bool drop_leading_newlines(const unsigned char *&text, const unsigned char *end);
