@@ -208,7 +208,9 @@ def idle_in(world, bare, seconds):
                          "the popup's opening")
         time.sleep(1)
         s.screenshot("idle")
-        env = dict(os.environ, DISPLAY=f":{s.xvfb.number}")
+        # The client turns off GTK's GL probe for itself; the baseline gets the same, else on this
+        # fresh display it would pay the probe (tens of megabytes) that neither needs.
+        env = dict(os.environ, DISPLAY=f":{s.xvfb.number}", GDK_GL="disable")
         with subprocess.Popen([bare], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) as b:
             try:
                 time.sleep(3)

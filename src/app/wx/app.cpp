@@ -103,6 +103,22 @@ void read_command_line(int argc, wxChar **argv) {
 
 } // namespace
 
+bool vesk_app::Initialize(int &argc, wxChar **argv) {
+  // Opening the display, GTK probes OpenGL to choose the visuals a GL widget would want, unless
+  // an earlier GTK program on that display left its choice on the root window. On Mesa the probe
+  // maps the software renderer, over 50 MB resident, into a client that draws no GL. Without it
+  // GTK keeps the display's default visual, of the same depth and colour masks: the screen looks
+  // the same. A GDK_GL the player set stands, and programs started from here (the browser) do
+  // not inherit ours.
+  const bool skip_gl_probe = !std::getenv("GDK_GL");
+  if (skip_gl_probe)
+    setenv("GDK_GL", "disable", 1);
+  bool ok = wxApp::Initialize(argc, argv);
+  if (skip_gl_probe)
+    unsetenv("GDK_GL");
+  return ok;
+}
+
 bool vesk_app::OnInit() {
   if (!vesk_client_set_up_config_directory("Quorveth")) {
     std::printf("Boot failed, unable to get at system config directory.\n");

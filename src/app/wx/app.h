@@ -7,6 +7,7 @@
 
 class vesk_app : public wxApp {
 public:
+  bool Initialize(int &argc, wxChar **argv) override;
   bool OnInit() override;
   int OnExit() override;
 };
