@@ -21,5 +21,7 @@ public:
   cairo_surface_t *surface() const { return screen; }
 
 private:
+  void blit_through_bitmap(wxDC &dc, const vesk_bitmap &source, int x, int y);
+
   cairo_surface_t *screen = nullptr;
 };
