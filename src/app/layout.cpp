@@ -270,21 +270,28 @@ int vesk_compose_window_picture(vesk_bitmap &picture, const vesk_background &bac
                                 const vesk_bitmap *logo, const vesk_glyph_font *font,
                                 const char *address, const vesk_logo_placement &place,
                                 int client_width, int client_height) {
+  return vesk_compose_window_band(picture, background, logo, font, address, place, client_width, 0,
+                                  client_height);
+}
+
+int vesk_compose_window_band(vesk_bitmap &band, const vesk_background &background, const vesk_bitmap *logo,
+                             const vesk_glyph_font *font, const char *address,
+                             const vesk_logo_placement &place, int client_width, int top, int band_height) {
   if (!background.exists()) {
     if (vesk_debug_level > 1)
       format_message("Error in vesk_mw::repaint_handler() - no background image?\n");
     return 0;
   }
-  const int w = at_least_1(client_width), h = at_least_1(client_height);
-  if (!picture.is_ok() || picture.width() != w || picture.height() != h)
-    picture.create(w, h);
-  if (background.width() < w || background.height() < h)
-    picture.Clear(vesk_black);
-  picture.DrawBitmapIgnoreAlpha(background.bitmap, 0, 0);
+  const int w = at_least_1(client_width), h = at_least_1(band_height);
+  if (!band.is_ok() || band.width() != w || band.height() != h)
+    band.create(w, h);
+  if (background.width() < w || background.height() < top + h)
+    band.Clear(vesk_black);
+  band.DrawBitmapIgnoreAlpha(background.bitmap, 0, -top);
   if (logo && logo->is_ok())
-    blend_over(picture, *logo, place.logo_x, place.logo_y);
+    blend_over(band, *logo, place.logo_x, place.logo_y - top);
   if (font && address)
-    picture.DrawText(*font, address, place.text_x, place.text_y, vesk_white, vesk_black);
+    band.DrawText(*font, address, place.text_x, place.text_y - top, vesk_white, vesk_black);
   return 1;
 }
 

@@ -181,3 +181,10 @@ int vesk_compose_window_picture(vesk_bitmap &picture, const vesk_background &bac
                                 const vesk_bitmap *logo, const vesk_glyph_font *font,
                                 const char *address, const vesk_logo_placement &place,
                                 int client_width, int client_height);
+
+// The same picture a band at a time: band becomes client width x band_height (each at least 1)
+// and holds the picture's rows from top on, each row as the whole picture has it; rows below the
+// client area show what the background has there, or black. Returns as above.
+int vesk_compose_window_band(vesk_bitmap &band, const vesk_background &background, const vesk_bitmap *logo,
+                             const vesk_glyph_font *font, const char *address,
+                             const vesk_logo_placement &place, int client_width, int top, int band_height);

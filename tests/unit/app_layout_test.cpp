@@ -544,3 +544,43 @@ TEST(LogoPlacement, ComposedPicture) {
   EXPECT_EQ(picture.get_pixel(10, 280), vesk_black);
   EXPECT_EQ(picture.get_pixel(350, 10), back);
 }
+
+// The window is painted a band at a time: every band must hold exactly its rows of the whole
+// picture, wherever it cuts through the logo or the address.
+TEST(LogoPlacement, BandsHoldTheRowsOfTheWholePicture) {
+  const vesk_color dark(10, 20, 30), light(200, 180, 160), mid(90, 90, 120);
+  const vesk_color colors[3] = {light, mid, dark};
+  vesk_background bg;
+  bg.build_background(300, 200, VESK_BG_MAZE2, colors, 0); // patterned: rows differ
+  vesk_bitmap logo(192, 43);
+  for (int y = 0; y < 43; y++)
+    for (int x = 0; x < 192; x++)
+      logo.set_rgba(x, y, 255, (x * 7 + y) & 255, 40, (x + 3 * y) & 255);
+  vesk_synthetic_font font(4, 6);
+  const char *address = "www.example";
+  // 300: taller than the background, black below it. The band is reused: what it held before
+  // must not show through.
+  for (int client_height : {200, 300}) {
+    SCOPED_TRACE(client_height);
+    vesk_logo_placement p = vesk_place_logo(2, 300, client_height, 192, 43, 44, 6);
+    vesk_bitmap whole(0, 0), band(0, 0);
+    ASSERT_EQ(vesk_compose_window_picture(whole, bg, &logo, &font, address, p, 300, client_height), 1);
+    const struct {
+      int top, rows;
+    } cases[] = {{0, 64}, {64, 64}, {client_height - 10, 64}, {p.logo_y - 3, 7}, {p.logo_y + 20, 64}, {p.text_y + 2, 3}};
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.top);
+      ASSERT_EQ(vesk_compose_window_band(band, bg, &logo, &font, address, p, 300, c.top, c.rows), 1);
+      ASSERT_EQ(band.width(), 300);
+      ASSERT_EQ(band.height(), c.rows);
+      for (int y = 0; y < c.rows && c.top + y < client_height; y++)
+        for (int x = 0; x < 300; x++)
+          ASSERT_EQ(band.get_pixel(x, y), whole.get_pixel(x, c.top + y)) << x << "," << c.top + y;
+    }
+  }
+  vesk_bitmap band(0, 0);
+  vesk_background none;
+  scoped_debug_log log(2);
+  EXPECT_EQ(vesk_compose_window_band(band, none, nullptr, nullptr, nullptr, vesk_logo_placement(), 300, 0, 64), 0);
+  EXPECT_TRUE(log.contains("Error in vesk_mw::repaint_handler() - no background image?\n"));
+}

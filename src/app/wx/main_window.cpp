@@ -19,6 +19,7 @@
 #include "support/words.h"
 #include "text/wx/ansi_display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -184,15 +185,22 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
   }
   const vesk_bitmap *logo = vesk_pictures[vesk_picture_logo];
   int tw = 0, th = 0;
-  window_picture.GetTextExtent(*link_font, vesk_web_address_text, &tw, &th);
+  window_band.GetTextExtent(*link_font, vesk_web_address_text, &tw, &th);
   vesk_logo_placement place =
       vesk_place_logo(layout_settings.current_layout, client.GetWidth(), client.GetHeight(), logo ? logo->width() : 192,
                       logo ? logo->height() : 43, tw, th);
-  if (!vesk_compose_window_picture(window_picture, background, logo, link_font, vesk_web_address_text, place,
-                                   client.GetWidth(), client.GetHeight()))
-    return;
-  web_link = place.link;
-  window_blitter.blit(dc, window_picture);
+  // Only the bands the update touches; rows of the last band below the window are cut off.
+  const wxRect update = GetUpdateRegion().GetBox();
+  const int bottom = std::min(client.GetHeight(), update.GetBottom() + 1);
+  int top = std::max(update.GetTop(), 0) / window_band_rows * window_band_rows;
+  do {
+    if (!vesk_compose_window_band(window_band, background, logo, link_font, vesk_web_address_text, place,
+                                  client.GetWidth(), top, window_band_rows))
+      return;
+    web_link = place.link;
+    window_blitter.blit(dc, window_band, 0, top);
+    top += window_band_rows;
+  } while (top < bottom);
 }
 
 void vesk_mw::on_mouse(wxMouseEvent &event) {

@@ -250,7 +250,10 @@ public:
   int background_style = 3;
   int saved_width = 0, saved_height = 0;
   vesk_background background;
-  vesk_bitmap window_picture{0, 0};
+  // The window's picture is drawn a band of rows at a time: the panels cover most of it, so a
+  // window-sized picture and its screen copy would be kept for the little that shows.
+  static const int window_band_rows = 64;
+  vesk_bitmap window_band{0, 0};
   vesk_screen_blitter window_blitter;
   vesk_rect web_link;
 
