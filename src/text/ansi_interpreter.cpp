@@ -498,9 +498,9 @@ bool vesk_ansi_interpreter::show_scrollbar(bool on) {
 }
 
 void vesk_ansi_interpreter::paint_frame(vesk_bitmap &bitmap, int width, int height, int scrollbar_width,
-                                        int flash_count) const {
+                                        int flash_count, int top) const {
   if (!border)
     return;
   int w = width - (scrollbar_shown ? scrollbar_width : 0);
-  vesk_draw_display_frame(bitmap, w, height, flash_count, text.is_following());
+  vesk_draw_display_frame(bitmap, w, height, flash_count, text.is_following(), top);
 }

@@ -74,8 +74,10 @@ public:
   vesk_display_layout layout(int width, int height, int scrollbar_width);
   // True when the setting changed (the window then lays itself out again).
   bool show_scrollbar(bool on);
-  // Draws the display's frame (when the border is on) into the display's client bitmap.
-  void paint_frame(vesk_bitmap &bitmap, int width, int height, int scrollbar_width, int flash_count) const;
+  // Draws the display's frame (when the border is on) into the display's client bitmap, or into
+  // the band of it that starts at row top.
+  void paint_frame(vesk_bitmap &bitmap, int width, int height, int scrollbar_width, int flash_count,
+                   int top = 0) const;
 
   vesk_text_buffer &get_text() { return text; }
   const vesk_render_list &get_render_list() const { return render_list; }

@@ -144,7 +144,7 @@ vesk_display_layout vesk_compute_display_layout(int width, int height, int scrol
   return layout;
 }
 
-void vesk_draw_display_frame(vesk_bitmap &bitmap, int w, int h, int flash_count, bool following) {
+void vesk_draw_display_frame(vesk_bitmap &bitmap, int w, int h, int flash_count, bool following, int top) {
   vesk_color inner(128, 128, 128);
   vesk_color outer(255, 255, 255);
   if (flash_count > 0) {
@@ -153,12 +153,13 @@ void vesk_draw_display_frame(vesk_bitmap &bitmap, int w, int h, int flash_count,
     inner = vesk_color(192, 0, 0);
     outer = vesk_color(255, 0, 0);
   }
-  bitmap.DrawLine(1, 1, w - 1, 1, inner);
-  bitmap.DrawLine(1, 1, 1, h - 1, inner);
-  bitmap.DrawLine(1, h - 2, w - 1, h - 2, inner);
-  bitmap.DrawLine(w - 2, 1, w - 2, h - 1, inner);
-  bitmap.DrawLine(0, 0, w, 0, outer);
-  bitmap.DrawLine(0, 0, 0, h, outer);
-  bitmap.DrawLine(0, h - 1, w, h - 1, outer);
-  bitmap.DrawLine(w - 1, 0, w - 1, h, outer);
+  const int t = -top;
+  bitmap.DrawLine(1, t + 1, w - 1, t + 1, inner);
+  bitmap.DrawLine(1, t + 1, 1, t + h - 1, inner);
+  bitmap.DrawLine(1, t + h - 2, w - 1, t + h - 2, inner);
+  bitmap.DrawLine(w - 2, t + 1, w - 2, t + h - 1, inner);
+  bitmap.DrawLine(0, t, w, t, outer);
+  bitmap.DrawLine(0, t, 0, t + h, outer);
+  bitmap.DrawLine(0, t + h - 1, w, t + h - 1, outer);
+  bitmap.DrawLine(w - 1, t, w - 1, t + h, outer);
 }

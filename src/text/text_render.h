@@ -17,5 +17,7 @@ vesk_display_layout vesk_compute_display_layout(int width, int height, int scrol
 
 // The display's frame in its client area: grey and white normally, red while scrolled back
 // (not following), white/black on odd/even counts while a frame flash runs. `width` already
-// excludes a shown scroll bar.
-void vesk_draw_display_frame(vesk_bitmap &bitmap, int width, int height, int flash_count, bool following);
+// excludes a shown scroll bar. With `top`, bitmap holds the area's rows from top on (one band
+// of it).
+void vesk_draw_display_frame(vesk_bitmap &bitmap, int width, int height, int flash_count, bool following,
+                             int top = 0);

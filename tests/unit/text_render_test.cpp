@@ -182,6 +182,21 @@ TEST(DisplayFrame, ColoursFollowTheState) {
   }
 }
 
+// The display draws its frame a band of rows at a time: each band holds its rows of the whole.
+TEST(DisplayFrame, BandsHoldTheRowsOfTheWholeFrame) {
+  vesk_bitmap whole(60, 40);
+  whole.Clear(vesk_blue);
+  vesk_draw_display_frame(whole, 50, 40, 0, false);
+  for (int top : {0, 1, 2, 17, 37, 38, 39}) {
+    vesk_bitmap band(60, 3);
+    band.Clear(vesk_blue);
+    vesk_draw_display_frame(band, 50, 40, 0, false, top);
+    for (int y = 0; y < 3 && top + y < 40; y++)
+      for (int x = 0; x < 60; x++)
+        ASSERT_EQ(band.get_pixel(x, y), whole.get_pixel(x, top + y)) << x << "," << top + y;
+  }
+}
+
 TEST(DisplayLayout, PlacesScrollBarAndTextControl) {
   struct row {
     int w, h, bar;

@@ -1,13 +1,16 @@
 // Panel base: paint into the back buffer, then one blit; sizes change only through set_geometry.
 #include "app/wx/embedded_window.h"
 
+#include <algorithm>
 #include <wx/dcclient.h>
 
 vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, const wxPoint &position,
                                            const wxSize &size, long style, const wxString &name)
     : wxWindow(parent, id, position, size, style | wxFULL_REPAINT_ON_RESIZE, name) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  buffer.create(size.GetWidth() < 1 ? 1 : size.GetWidth(), size.GetHeight() < 1 ? 1 : size.GetHeight());
+  client_w = size.GetWidth() < 1 ? 1 : size.GetWidth();
+  client_h = size.GetHeight() < 1 ? 1 : size.GetHeight();
+  buffer.create(client_w, client_h);
   Bind(wxEVT_PAINT, &vesk_embedded_window::on_paint, this);
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent &) {});
   Bind(wxEVT_SIZE, [](wxSizeEvent &) {});
@@ -16,10 +19,17 @@ vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, cons
 
 vesk_embedded_window::~vesk_embedded_window() { remove_animation(this); }
 
-bool vesk_embedded_window::resize_buffer(int width, int height) {
-  if (width == buffer.width() && height == buffer.height())
+void vesk_embedded_window::paint_in_bands() {
+  banded = true;
+  buffer.create(client_w, band_rows);
+}
+
+bool vesk_embedded_window::resize_buffer(int new_width, int new_height) {
+  if (new_width == client_w && new_height == client_h)
     return false;
-  buffer.create(width, height);
+  client_w = new_width;
+  client_h = new_height;
+  buffer.create(client_w, banded ? band_rows : client_h);
   return true;
 }
 
@@ -63,8 +73,18 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
   wxPaintDC dc(this);
   if (!IsShown())
     return;
-  paint(buffer);
-  blitter.blit(dc, buffer);
+  if (!banded) {
+    paint(buffer);
+    blitter.blit(dc, buffer);
+    return;
+  }
+  // Only the bands the update touches; rows of the last band below the window are cut off.
+  const wxRect update = GetUpdateRegion().GetBox();
+  const int bottom = std::min(client_h, update.GetBottom() + 1);
+  for (int top = std::max(update.GetTop(), 0) / band_rows * band_rows; top < bottom; top += band_rows) {
+    paint_band(buffer, top);
+    blitter.blit(dc, buffer, 0, top);
+  }
 }
 
 void vesk_embedded_window::on_focus(wxFocusEvent &event) {

@@ -30,18 +30,33 @@ public:
   // Repaints all of the window without erasing.
   void refresh() { Refresh(false); }
 
+  // The panel's picture: client-sized, or for a panel painted in bands the last band drawn.
   vesk_bitmap &back_buffer() { return buffer; }
+  // Client size as the last set_geometry or set_size gave it (at least 1 x 1).
+  int panel_width() const { return client_w; }
+  int panel_height() const { return client_h; }
 
 protected:
   void on_paint(wxPaintEvent &event);
   void on_focus(wxFocusEvent &event);
+
+  // For a panel that its child windows cover but for a few pixels: its picture is drawn a band
+  // of rows at a time (paint_band), so neither a client-sized back buffer nor its screen copy
+  // is kept for them. Called once, by the panel's constructor.
+  void paint_in_bands();
+  // Draws the picture's rows from top on into band (panel width x band rows).
+  virtual void paint_band(vesk_bitmap &band, int top) { (void)band, (void)top; }
 
   vesk_bitmap buffer;
   vesk_frame_flash flash_state;
   vesk_screen_blitter blitter;
 
 private:
+  static const int band_rows = 64;
   bool resize_buffer(int width, int height);
+
+  int client_w, client_h;
+  bool banded = false;
 };
 
 // Not a window itself: owns child windows inside the rectangle the layout gives it.

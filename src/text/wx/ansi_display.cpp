@@ -7,6 +7,8 @@ vesk_ansi_display::vesk_ansi_display(wxWindow *parent, wxWindowID id, const wxSt
     : vesk_embedded_window(parent, id, wxDefaultPosition, wxSize(100, 100), wxBORDER_NONE, name),
       interpreter(text) {
   text.observer = this;
+  // The scrollback and the scroll bar cover all but the frame.
+  paint_in_bands();
   textctrl = new vesk_textctrl(this, text);
   scrollbar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL, wxDefaultValidator,
                               "scrollBar");
@@ -47,7 +49,7 @@ void vesk_ansi_display::refresh_all() {
 }
 
 void vesk_ansi_display::layout(int) {
-  int w = buffer.width(), h = buffer.height();
+  int w = panel_width(), h = panel_height();
   vesk_display_layout geometry = interpreter.layout(w, h, scrollbar_width());
   scrollbar->SetSize(geometry.scrollbar_x, geometry.scrollbar_y, geometry.scrollbar_width, geometry.scrollbar_height);
   scrollbar->Show(geometry.scrollbar_shown);
@@ -56,9 +58,11 @@ void vesk_ansi_display::layout(int) {
   refresh_all();
 }
 
-void vesk_ansi_display::paint(vesk_bitmap &bitmap) {
-  bitmap.Clear(vesk_black);
-  interpreter.paint_frame(bitmap, bitmap.width(), bitmap.height(), scrollbar_width(), flash_state.count);
+void vesk_ansi_display::paint(vesk_bitmap &bitmap) { paint_band(bitmap, 0); }
+
+void vesk_ansi_display::paint_band(vesk_bitmap &band, int top) {
+  band.Clear(vesk_black);
+  interpreter.paint_frame(band, panel_width(), panel_height(), scrollbar_width(), flash_state.count, top);
 }
 
 int vesk_ansi_display::animate(int ms) {

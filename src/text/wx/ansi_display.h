@@ -29,6 +29,7 @@ public:
 
   void layout(int resized) override;
   void paint(vesk_bitmap &bitmap) override;
+  void paint_band(vesk_bitmap &band, int top) override;
   int animate(int ms) override;
 
   // vesk_text_view_observer
