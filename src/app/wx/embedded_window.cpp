@@ -78,13 +78,24 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
     blitter.blit(dc, buffer);
     return;
   }
-  // Only the bands the update touches; rows of the last band below the window are cut off.
-  const wxRect update = GetUpdateRegion().GetBox();
+  // Only the bands the uncovered update touches; rows of the last band below the window are cut
+  // off.
+  const wxRect update = vesk_uncovered_update(this);
+  if (update.IsEmpty())
+    return;
   const int bottom = std::min(client_h, update.GetBottom() + 1);
   for (int top = std::max(update.GetTop(), 0) / band_rows * band_rows; top < bottom; top += band_rows) {
     paint_band(buffer, top);
     blitter.blit(dc, buffer, 0, top);
   }
+}
+
+wxRect vesk_uncovered_update(wxWindow *window) {
+  wxRegion uncovered(window->GetUpdateRegion());
+  for (wxWindow *child : window->GetChildren())
+    if (!child->IsTopLevel() && child->IsShown() && dynamic_cast<vesk_embedded_window *>(child))
+      uncovered.Subtract(child->GetRect());
+  return uncovered.IsEmpty() ? wxRect() : uncovered.GetBox();
 }
 
 void vesk_embedded_window::on_focus(wxFocusEvent &event) {

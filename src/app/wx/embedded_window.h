@@ -86,3 +86,8 @@ public:
 
 // Walks up from window to the main window and hands it the keyboard focus (defined by the main window).
 int transfer_focus_main(wxWindow *window);
+
+// During a paint of window: the box around what it must draw itself, its update region less the
+// panels among its children (each paints every pixel of its own area). Empty when they cover it
+// all, as when a panel inside repaints and the toolkit repaints its parent under it.
+wxRect vesk_uncovered_update(wxWindow *window);

@@ -189,18 +189,19 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
   vesk_logo_placement place =
       vesk_place_logo(layout_settings.current_layout, client.GetWidth(), client.GetHeight(), logo ? logo->width() : 192,
                       logo ? logo->height() : 43, tw, th);
-  // Only the bands the update touches; rows of the last band below the window are cut off.
-  const wxRect update = GetUpdateRegion().GetBox();
-  const int bottom = std::min(client.GetHeight(), update.GetBottom() + 1);
-  int top = std::max(update.GetTop(), 0) / window_band_rows * window_band_rows;
-  do {
+  if (background.exists())
+    web_link = place.link;
+  // Only the bands the uncovered update touches; rows of the last band below the window are cut
+  // off.
+  const wxRect update = vesk_uncovered_update(this);
+  const int bottom = update.IsEmpty() ? 0 : std::min(client.GetHeight(), update.GetBottom() + 1);
+  for (int top = std::max(update.GetTop(), 0) / window_band_rows * window_band_rows; top < bottom;
+       top += window_band_rows) {
     if (!vesk_compose_window_band(window_band, background, logo, link_font, vesk_web_address_text, place,
                                   client.GetWidth(), top, window_band_rows))
       return;
-    web_link = place.link;
     window_blitter.blit(dc, window_band, 0, top);
-    top += window_band_rows;
-  } while (top < bottom);
+  }
 }
 
 void vesk_mw::on_mouse(wxMouseEvent &event) {
