@@ -31,7 +31,8 @@ void vesk_screen_blitter::blit(wxDC &dc, const vesk_bitmap &source, int x, int y
     // copy inside the server. A plain image would be copied by cairo into a fresh shared image
     // on every paint, and its pool keeps every page it ever touched.
     screen = cairo_surface_create_similar_image(cairo_get_target(cr), CAIRO_FORMAT_RGB24, w, h);
-    if (cairo_surface_status(screen) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_status(screen) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(screen) != CAIRO_SURFACE_TYPE_IMAGE || !cairo_image_surface_get_data(screen)) {
       cairo_surface_destroy(screen);
       screen = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     }
