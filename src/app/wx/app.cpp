@@ -143,6 +143,9 @@ bool vesk_app::OnInit() {
   // Idle events only for windows that ask for them: the 20 ms tick would otherwise send one to
   // every window fifty times a second.
   wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+  // Likewise the update-UI event that the idle pass sends to every shown window after each tick:
+  // nothing here handles it, the menus' check marks follow their setters.
+  wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   wxImage::AddHandler(new wxPNGHandler);
   load_pictures();
   init_themes();
