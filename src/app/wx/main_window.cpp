@@ -37,7 +37,7 @@ const int yellow = 0x33, white = 0x37;
 
 vesk_mw::vesk_mw(const wxString &title, const wxPoint &position, const wxSize &size)
     : wxFrame(nullptr, wxID_ANY, title, position, size, wxDEFAULT_FRAME_STYLE, "vesk frame " + title),
-      tick_timer(this, timer_tick), ping_timer(this, timer_ping), save_timer(this, timer_save) {
+      ping_timer(this, timer_ping), save_timer(this, timer_save) {
   delayed_initialization();
 }
 
@@ -63,7 +63,7 @@ vesk_mw::~vesk_mw() {
   if (orderly_exit_started)
     (new forced_exit_timer)->StartOnce(20);
   vesk_config::set_host(nullptr);
-  tick_timer.Stop();
+  tick_timer.stop();
   ping_timer.Stop();
   save_timer.Stop();
   connection.close();
@@ -97,7 +97,6 @@ void vesk_mw::delayed_initialization() {
   }
   input_window->SetFocus();
 
-  Bind(wxEVT_TIMER, &vesk_mw::OnTimer, this, timer_tick);
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { ping_step(); }, timer_ping);
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
     save_popup_geometry();
@@ -118,7 +117,7 @@ void vesk_mw::delayed_initialization() {
   Refresh(false);
 
   constructed = 1;
-  tick_timer.Start(20);
+  tick_timer.start(20);
   ping_timer.Start(15000);
   save_timer.Start(300000);
   open_audio_output();
@@ -218,12 +217,17 @@ void vesk_mw::on_focus(wxFocusEvent &) {
     input_window->SetFocus();
 }
 
-void vesk_mw::OnTimer(wxTimerEvent &) {
+bool vesk_mw::OnTimer() {
   if (!constructed) {
     if (vesk_debug_level > 1)
       format_message("vesk_mw::OnTimer() - constructor not finished?\n");
-    return;
+    return false;
   }
+  // Busy: anything below that may show, hide, move or end a window. Animation steps only redraw,
+  // which needs no idle pass, and the map's resting step does nothing at all.
+  tick_busy = focus_return || !connection.first_connect_done || (connection_state == playing && settings_changed) ||
+              pending_message_flag || pending_url_flag || !browsers.empty() ||
+              main_display->interpreter.has_partial_line() || exit_countdown > 0;
   if (focus_return) {
     input_window->SetFocus();
     focus_return = 0;
@@ -268,13 +272,14 @@ void vesk_mw::OnTimer(wxTimerEvent &) {
       shutdown_now();
     }
   }
+  return tick_busy;
 }
 
 void vesk_mw::shutdown_now() {
   release_audio();
   close_popups();
   vesk_config::save_system_config_file();
-  tick_timer.Stop();
+  tick_timer.stop();
   ping_timer.Stop();
   save_timer.Stop();
   orderly_exit_started = true;

@@ -5,6 +5,7 @@
 #include "app/exit_dialogs.h"
 #include "app/layout.h"
 #include "app/wx/menu_bar.h"
+#include "app/wx/tick_timer.h"
 #include "config/settings.h"
 #include "drawing/wx/wx_blit.h"
 #include "net/connection.h"
@@ -39,7 +40,7 @@ class vesk_mw : public wxFrame,
                public vesk_connection_events,
                public vesk_config_host {
 public:
-  enum { timer_tick = 112, timer_ping = 113, timer_save = 114 };
+  enum { timer_ping = 113, timer_save = 114 };
 
   vesk_mw(const wxString &title, const wxPoint &position, const wxSize &size);
   ~vesk_mw() override;
@@ -225,7 +226,8 @@ public:
 private:
   void repaint_handler(wxPaintEvent &event);
   void on_mouse(wxMouseEvent &event);
-  void OnTimer(wxTimerEvent &event);
+  // The 20 ms tick; true when it did something (see vesk_tick_timer).
+  bool OnTimer();
   void on_close(wxCloseEvent &event);
   void OnResize(wxSizeEvent &event);
   void on_focus(wxFocusEvent &event);
@@ -240,8 +242,14 @@ private:
   void on_chunk_end() override;
 
   // vesk_connection_events
-  void received(const char *data, int count) override { process_socket_data(data, count); }
-  void disconnected(const char *reason) override { handle_disconnect(reason); }
+  void received(const char *data, int count) override {
+    tick_busy = true;
+    process_socket_data(data, count);
+  }
+  void disconnected(const char *reason) override {
+    tick_busy = true;
+    handle_disconnect(reason);
+  }
 
 public:
   // Layout values: the settings the layout reads (their defaults until the settings arrive),
@@ -264,7 +272,8 @@ private:
   // Browsers started and not yet ended; each is reaped by its own pid (a list: never copied).
   std::list<browser_launch> browsers;
 
-  wxTimer tick_timer;
+  vesk_tick_timer tick_timer{[this] { return OnTimer(); }};
+  bool tick_busy = false;
   wxTimer ping_timer;
   wxTimer save_timer;
   int partial_line_ticks = 0;
