@@ -191,14 +191,17 @@ def idle_and_memory(bare, seconds):
     folder = os.path.join(harness.ARTEFACTS, "flood_race_world")
     os.makedirs(folder, exist_ok=True)
     world = harness.DemoServer(folder, login=True, lively=True, args=["--chatter", "0", "--no-status-ticks"])
+    # The tabbed channel window is off by default: the character's settings turn it on.
+    home = harness.home_with_character("Aldric", {"channel_window_enable": 1})
     try:
-        return idle_in(world, bare, seconds)
+        return idle_in(world, bare, seconds, home)
     finally:
         world.stop()
+        shutil.rmtree(home, ignore_errors=True)
 
 
-def idle_in(world, bare, seconds):
-    with harness.Session("flood_race_idle", server=False, server_address=world.address) as s:
+def idle_in(world, bare, seconds, home):
+    with harness.Session("flood_race_idle", server=False, server_address=world.address, home=home) as s:
         s.log_in(world)
         # The channel window comes with the first channel line, the popup with Control-1.
         s.type_line("gossip hello")
