@@ -70,19 +70,20 @@ int vesk_embedded_window::animate_flash(int ms) {
 }
 
 void vesk_embedded_window::on_paint(wxPaintEvent &) {
-  wxPaintDC dc(this);
   if (!IsShown())
     return;
   if (!banded) {
+    wxPaintDC dc(this);
     paint(buffer);
     blitter.blit(dc, buffer);
     return;
   }
   // Only the bands the uncovered update touches; rows of the last band below the window are cut
-  // off.
+  // off. GTK needs no drawing context to end a paint: none is made when there is nothing to draw.
   const wxRect update = vesk_uncovered_update(this);
   if (update.IsEmpty())
     return;
+  wxPaintDC dc(this);
   const int bottom = std::min(client_h, update.GetBottom() + 1);
   for (int top = std::max(update.GetTop(), 0) / band_rows * band_rows; top < bottom; top += band_rows) {
     paint_band(buffer, top);

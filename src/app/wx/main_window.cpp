@@ -176,7 +176,6 @@ void vesk_mw::OnResize(wxSizeEvent &event) {
 }
 
 void vesk_mw::repaint_handler(wxPaintEvent &) {
-  wxPaintDC dc(this);
   wxSize client = GetClientSize();
   if (!link_font) {
     link_font = new vesk_font;
@@ -193,7 +192,10 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
   // Only the bands the uncovered update touches; rows of the last band below the window are cut
   // off.
   const wxRect update = vesk_uncovered_update(this);
-  const int bottom = update.IsEmpty() ? 0 : std::min(client.GetHeight(), update.GetBottom() + 1);
+  if (update.IsEmpty())
+    return; // nor a drawing context: making one asks GTK's style machinery for fonts and colours
+  wxPaintDC dc(this);
+  const int bottom = std::min(client.GetHeight(), update.GetBottom() + 1);
   for (int top = std::max(update.GetTop(), 0) / window_band_rows * window_band_rows; top < bottom;
        top += window_band_rows) {
     if (!vesk_compose_window_band(window_band, background, logo, link_font, vesk_web_address_text, place,
