@@ -59,7 +59,8 @@ int main(int argc, char **argv) {
   }
   wxTheApp->Yield();
   vesk_textctrl *text = display->textctrl;
-  vesk_bitmap &buffer = text->back_buffer();
+  // The window draws in bands; the draw and blit figures take the whole screenful at once.
+  vesk_bitmap buffer(text->panel_width(), text->panel_height());
   std::printf("figure: scrollback_window_width %d\n", buffer.width());
   std::printf("figure: scrollback_window_height %d\n", buffer.height());
   vesk_screen_blitter blitter;

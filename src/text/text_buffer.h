@@ -204,8 +204,9 @@ public:
   const vesk_text_selection &get_selection() const { return selection; }
   // Every selection field at once (the mouse handling keeps anchor and current here); refreshes.
   void set_selection_state(const vesk_text_selection &state);
-  // Draws the visible lines into the bitmap (the text control's back buffer, client-sized).
-  void repaint_internal(vesk_bitmap &bitmap);
+  // Draws the visible lines into the bitmap: the text control's client area, or with `top` the
+  // control's rows from top on, as many as the bitmap has (one band of it).
+  void repaint_internal(vesk_bitmap &bitmap, int top = 0);
 
   // ---- configuration the owner sets directly ----
 

@@ -7,7 +7,7 @@
 #include "support/log.h"
 #include "text/text_buffer.h"
 
-void vesk_text_buffer::repaint_internal(vesk_bitmap &bitmap) {
+void vesk_text_buffer::repaint_internal(vesk_bitmap &bitmap, int top) {
   bitmap.Clear(background);
   if (line_height <= 0) {
     if (vesk_debug_level > 1)
@@ -29,15 +29,17 @@ void vesk_text_buffer::repaint_internal(vesk_bitmap &bitmap) {
   }
   std::lock_guard<std::mutex> guard(mutex);
   const int h = line_height;
+  const int bottom = top + bitmap.height(); // the rows of the control this bitmap holds: [top, bottom)
   if (!top_anchored) {
     int y = client_height - h - 1;
-    for (int n = view_position; y > -h && n >= 0; n--, y -= h)
-      if (n <= last_line)
-        draw_line(bitmap, n, y);
+    for (int n = view_position; y > -h && y + h > top && n >= 0; n--, y -= h)
+      if (n <= last_line && y < bottom)
+        draw_line(bitmap, n, y - top);
   } else {
     int i = view_position > 0 ? view_position : 0;
-    for (int y = 0; y < client_height && i <= last_line; y += h, i++)
-      draw_line(bitmap, i, y);
+    for (int y = 0; y < client_height && y < bottom && i <= last_line; y += h, i++)
+      if (y + h > top)
+        draw_line(bitmap, i, y - top);
   }
 }
 

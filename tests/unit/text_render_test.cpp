@@ -145,6 +145,31 @@ TEST_F(TextRender, OverlongLineIsClipped) {
   EXPECT_TRUE(picture.same_pixels(expected));
 }
 
+// The window draws a band of rows at a time: every band must hold exactly its rows of the whole
+// picture, for both anchorings, with lines cut by the band edges and a selection across them.
+TEST_F(TextRender, BandsHoldTheRowsOfTheWholePicture) {
+  for (int i = 0; i < 30; i++) {
+    buffer.set_colors(vesk_color(80 + 5 * i, 200 - 4 * i, 40 + 6 * i), vesk_black);
+    buffer.append(("band line " + std::to_string(i) + " with words\n").c_str());
+  }
+  buffer.set_selection(20, 3, 26, 8);
+  for (bool top_anchored : {false, true}) {
+    buffer.top_anchored = top_anchored;
+    buffer.set_view_position(top_anchored ? 4 : 27);
+    vesk_bitmap whole(W, H);
+    buffer.repaint_internal(whole);
+    for (int rows : {7, 10, 64}) {
+      for (int top = 0; top < H; top += rows) {
+        vesk_bitmap band(W, rows), cut(W, rows);
+        buffer.repaint_internal(band, top);
+        cut.Clear(vesk_black);
+        cut.DrawBitmapIgnoreAlpha(whole, 0, -top);
+        EXPECT_TRUE(band.same_pixels(cut)) << top_anchored << " rows " << rows << " top " << top;
+      }
+    }
+  }
+}
+
 TEST_F(TextRender, NoLineHeightOnlyClearsAndLogs) {
   buffer.append("invisible");
   int widths[256] = {};

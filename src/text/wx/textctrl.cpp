@@ -14,14 +14,19 @@ vesk_textctrl::vesk_textctrl(vesk_ansi_display *owner, vesk_text_buffer &text)
        {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN})
     Bind(type, &vesk_textctrl::on_mouse, this);
   Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent &) { selector.capture_lost(); });
+  // Drawn a band of rows at a time: a screenful of text would otherwise keep a window-sized
+  // picture and its screen copy, the largest of the client's.
+  paint_in_bands();
 }
 
 void vesk_textctrl::layout(int) {
-  text.on_size(buffer.width(), buffer.height());
+  text.on_size(panel_width(), panel_height());
   refresh();
 }
 
 void vesk_textctrl::paint(vesk_bitmap &bitmap) { text.repaint_internal(bitmap); }
+
+void vesk_textctrl::paint_band(vesk_bitmap &band, int top) { text.repaint_internal(band, top); }
 
 int vesk_textctrl::animate(int ms) {
   int flashing = animate_flash(ms);

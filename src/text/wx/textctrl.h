@@ -18,6 +18,11 @@ public:
   void paint(vesk_bitmap &bitmap) override;
   int animate(int ms) override;
 
+protected:
+  void paint_band(vesk_bitmap &band, int top) override;
+
+public:
+
   // vesk_selection_host
   void set_clipboard_data(const char *text) override;
   void open_url(const char *url) override;
