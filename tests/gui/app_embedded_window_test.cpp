@@ -29,6 +29,7 @@ struct plain_panel : vesk_embedded_window {
     last_resized = resized;
   }
   void paint(vesk_bitmap &bitmap) override { bitmap.Clear(colour); }
+  bool keeps_pixels() const { return buffer.is_ok() || blitter.surface(); }
 };
 
 // What a window shows, read through a copy of its client area.
@@ -84,6 +85,41 @@ TEST(EmbeddedWindow, PaintReachesTheScreen) {
   EXPECT_EQ(shown.GetRed(40, 25), 10);
   EXPECT_EQ(shown.GetGreen(40, 25), 200);
   EXPECT_EQ(shown.GetBlue(79, 49), 30);
+  frame->Destroy();
+  settle();
+}
+
+TEST(EmbeddedWindow, HiddenPanelKeepsNoPixelsAndShowsAgainAtItsNewSize) {
+  wxFrame *frame = new wxFrame(nullptr, wxID_ANY, "t", wxPoint(0, 0), wxSize(300, 200));
+  plain_panel *panel = new plain_panel(frame);
+  frame->Show();
+  panel->set_geometry(10, 10, 80, 50);
+  panel->refresh();
+  settle();
+  ASSERT_TRUE(panel->keeps_pixels());
+  panel->Hide();
+  EXPECT_FALSE(panel->keeps_pixels()) << "hiding drops the back buffer and the screen image";
+  panel->set_geometry(10, 10, 120, 70);
+  EXPECT_FALSE(panel->keeps_pixels()) << "a resize while hidden makes no pixels";
+  EXPECT_EQ(panel->last_resized, 1);
+  EXPECT_EQ(panel->panel_width(), 120);
+  panel->colour = vesk_color(200, 40, 90);
+  const vesk_bitmap &read = panel->back_buffer();
+  EXPECT_EQ(read.width(), 120) << "a hidden panel's picture is painted for its reader";
+  EXPECT_EQ(read.height(), 70);
+  EXPECT_TRUE(read.get_pixel(119, 69) == vesk_color(200, 40, 90));
+  panel->Hide();
+  panel->colour = vesk_color(30, 220, 160);
+  panel->Show();
+  panel->refresh();
+  settle();
+  wxImage shown = grab(panel);
+  ASSERT_TRUE(shown.IsOk());
+  EXPECT_EQ(shown.GetWidth(), 120);
+  EXPECT_EQ(shown.GetRed(119, 69), 30);
+  EXPECT_EQ(shown.GetGreen(119, 69), 220);
+  EXPECT_EQ(shown.GetBlue(60, 35), 160);
+  EXPECT_EQ(panel->back_buffer().height(), 70);
   frame->Destroy();
   settle();
 }

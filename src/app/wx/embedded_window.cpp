@@ -29,8 +29,39 @@ bool vesk_embedded_window::resize_buffer(int new_width, int new_height) {
     return false;
   client_w = new_width;
   client_h = new_height;
-  buffer.create(client_w, banded ? band_rows : client_h);
+  // A hidden panel never paints: its pixels wait for the paint after it is shown again.
+  if (IsShown())
+    buffer.create(client_w, banded ? band_rows : client_h);
+  else
+    buffer.destroy();
   return true;
+}
+
+bool vesk_embedded_window::ensure_buffer() {
+  const int rows = banded ? band_rows : client_h;
+  if (buffer.is_ok() && buffer.width() == client_w && buffer.height() == rows)
+    return false;
+  buffer.create(client_w, rows);
+  return true;
+}
+
+bool vesk_embedded_window::Show(bool show) {
+  const bool changed = wxWindow::Show(show);
+  if (!show) {
+    buffer.destroy();
+    blitter.release();
+  }
+  return changed;
+}
+
+vesk_bitmap &vesk_embedded_window::back_buffer() {
+  if (ensure_buffer()) {
+    if (banded)
+      paint_band(buffer, 0);
+    else
+      paint(buffer);
+  }
+  return buffer;
 }
 
 void vesk_embedded_window::set_geometry(int x, int y, int width, int height) {
@@ -72,6 +103,7 @@ int vesk_embedded_window::animate_flash(int ms) {
 void vesk_embedded_window::on_paint(wxPaintEvent &) {
   if (!IsShown())
     return;
+  ensure_buffer();
   if (!banded) {
     wxPaintDC dc(this);
     paint(buffer);

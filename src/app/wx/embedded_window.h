@@ -30,8 +30,12 @@ public:
   // Repaints all of the window without erasing.
   void refresh() { Refresh(false); }
 
-  // The panel's picture: client-sized, or for a panel painted in bands the last band drawn.
-  vesk_bitmap &back_buffer() { return buffer; }
+  // The panel's picture: client-sized, or for a panel painted in bands the last band drawn. A
+  // panel without pixels (hidden, or not painted since it was shown) paints one for the reader,
+  // the top band for a banded panel.
+  vesk_bitmap &back_buffer();
+  // Hiding drops the back buffer and the screen copy's image; the next paint makes them again.
+  bool Show(bool show = true) override;
   // Client size as the last set_geometry or set_size gave it (at least 1 x 1).
   int panel_width() const { return client_w; }
   int panel_height() const { return client_h; }
@@ -54,6 +58,8 @@ protected:
 private:
   static const int band_rows = 64;
   bool resize_buffer(int width, int height);
+  // Makes the back buffer at the size the panel paints in, when it has none; 1 when it made it.
+  bool ensure_buffer();
 
   int client_w, client_h;
   bool banded = false;

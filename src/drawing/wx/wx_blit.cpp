@@ -8,9 +8,12 @@
 #include <wx/graphics.h>
 #include <wx/rawbmp.h>
 
-vesk_screen_blitter::~vesk_screen_blitter() {
+vesk_screen_blitter::~vesk_screen_blitter() { release(); }
+
+void vesk_screen_blitter::release() {
   if (screen)
     cairo_surface_destroy(screen);
+  screen = nullptr;
 }
 
 void vesk_screen_blitter::blit(wxDC &dc, const vesk_bitmap &source, int x, int y) {

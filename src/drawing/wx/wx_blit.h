@@ -17,6 +17,8 @@ public:
 
   // Draws source at (x, y) into dc. The surface is re-created only when the size changes.
   void blit(wxDC &dc, const vesk_bitmap &source, int x = 0, int y = 0);
+  // Drops the kept surface; the next blit makes a new one.
+  void release();
   // The kept surface (for checks): null before the first blit.
   cairo_surface_t *surface() const { return screen; }
 

@@ -102,7 +102,7 @@ void vesk_input_container::layout(int) {
   if (!edit)
     return;
   int x, y, w, h;
-  vesk_input_control_rect(buffer.width(), buffer.height(), &x, &y, &w, &h);
+  vesk_input_control_rect(panel_width(), panel_height(), &x, &y, &w, &h);
   edit->place(x, y, w, h);
 }
 
@@ -117,7 +117,7 @@ vesk_line_edit::vesk_line_edit(wxWindow *parent, vesk_line_edit_host *host, wxWi
     this->host = &no_host;
   box = new vesk_input_container(parent, wxID_ANY, container_name(name));
   int x, y, w, h;
-  vesk_input_control_rect(box->back_buffer().width(), box->back_buffer().height(), &x, &y, &w, &h);
+  vesk_input_control_rect(box->panel_width(), box->panel_height(), &x, &y, &w, &h);
   Create(box, id, wxEmptyString, wxPoint(x, y), wxSize(w, h),
          wxBORDER_NONE | wxTE_NOHIDESEL | wxTE_PROCESS_ENTER | wxTE_RICH | wxTE_MULTILINE, wxDefaultValidator, name);
   box->edit = this;

@@ -37,7 +37,7 @@ vesk_channel_tab::vesk_channel_tab(wxWindow *parent, vesk_channel_window *w, boo
 }
 
 void vesk_channel_tab::layout(int resized) {
-  const int w = buffer.width(), h = buffer.height();
+  const int w = panel_width(), h = panel_height();
   if (mover)
     mover->set_geometry(w - h + 2, 3, h - 3, h - 3);
   if (resized)
@@ -47,11 +47,10 @@ void vesk_channel_tab::layout(int resized) {
 void vesk_channel_tab::render() {
   if (!vesk_medium_fixed_font)
     return;
-  vesk_render_tab(pictures, buffer.width(), buffer.height(), model.label, current_button_theme(),
+  vesk_render_tab(pictures, panel_width(), panel_height(), model.label, current_button_theme(),
                   *vesk_medium_fixed_font);
   if (mover) {
-    const vesk_bitmap &b = mover->back_buffer();
-    vesk_render_tab_mover(mover->pictures, b.width(), b.height(), current_button_theme());
+    vesk_render_tab_mover(mover->pictures, mover->panel_width(), mover->panel_height(), current_button_theme());
     mover->refresh();
   }
   refresh();

@@ -35,7 +35,7 @@ void vesk_image_button::set_state(int state) {
 void vesk_image_button::render() {
   if (!vesk_medium_fixed_font)
     return;
-  vesk_render_standard(pictures, buffer.width(), buffer.height(), model.label, model.latching, model.highlight,
+  vesk_render_standard(pictures, panel_width(), panel_height(), model.label, model.latching, model.highlight,
                        current_button_theme(), *vesk_medium_fixed_font);
   refresh();
 }
@@ -106,8 +106,8 @@ void vesk_fkey_button::render() {
   char caption[8];
   vesk_fkey_caption(index, caption);
   vesk_fkey_lines lines;
-  vesk_split_fkey_label(model.label, *vesk_medium_fixed_font, buffer.width(), lines);
-  vesk_render_fkey(pictures, buffer.width(), buffer.height(), caption, lines, defined, current_button_theme(),
+  vesk_split_fkey_label(model.label, *vesk_medium_fixed_font, panel_width(), lines);
+  vesk_render_fkey(pictures, panel_width(), panel_height(), caption, lines, defined, current_button_theme(),
                    *vesk_small_fixed_font, *vesk_medium_fixed_font);
   refresh();
 }

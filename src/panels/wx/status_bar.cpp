@@ -29,7 +29,7 @@ bool vesk_status_bar::following() const { return !scrollback || scrollback->is_f
 
 void vesk_status_bar::layout(int) {
   const vesk_bitmap *lock = vesk_pictures[vesk_picture_lock];
-  geometry = vesk_layout_status_bar(buffer.width(), buffer.height(), vesk_panel_font(), lock ? lock->width() : 21);
+  geometry = vesk_layout_status_bar(panel_width(), panel_height(), vesk_panel_font(), lock ? lock->width() : 21);
   const vesk_rect &s = geometry.sky;
   sky->set_geometry(s.x, s.y, s.width, s.height);
   sky->refresh();

@@ -10,7 +10,7 @@ vesk_vital_bars::vesk_vital_bars(wxWindow *parent, const wxString &name)
   reset();
 }
 
-void vesk_vital_bars::layout(int) { model.layout(buffer.width(), buffer.height(), vesk_panel_font()); }
+void vesk_vital_bars::layout(int) { model.layout(panel_width(), panel_height(), vesk_panel_font()); }
 
 void vesk_vital_bars::paint(vesk_bitmap &bitmap) { model.paint(bitmap, vesk_panel_font(), &flash()); }
 
