@@ -120,6 +120,21 @@ TEST(EmbeddedWindow, HiddenPanelKeepsNoPixelsAndShowsAgainAtItsNewSize) {
   EXPECT_EQ(shown.GetGreen(119, 69), 220);
   EXPECT_EQ(shown.GetBlue(60, 35), 160);
   EXPECT_EQ(panel->back_buffer().height(), 70);
+  // A panel inside a hidden panel (a display's scrollback) keeps none either, and paints again
+  // when its parent is shown.
+  plain_panel *inner = new plain_panel(panel);
+  inner->set_geometry(5, 5, 40, 30);
+  inner->refresh();
+  settle();
+  ASSERT_TRUE(inner->keeps_pixels());
+  panel->Hide();
+  EXPECT_FALSE(inner->keeps_pixels());
+  inner->set_geometry(5, 5, 44, 30);
+  EXPECT_FALSE(inner->keeps_pixels()) << "its parent is hidden";
+  panel->Show();
+  inner->refresh();
+  settle();
+  EXPECT_TRUE(inner->keeps_pixels());
   frame->Destroy();
   settle();
 }

@@ -30,11 +30,27 @@ bool vesk_embedded_window::resize_buffer(int new_width, int new_height) {
   client_w = new_width;
   client_h = new_height;
   // A hidden panel never paints: its pixels wait for the paint after it is shown again.
-  if (IsShown())
+  if (shown_in_window())
     buffer.create(client_w, banded ? band_rows : client_h);
   else
     buffer.destroy();
   return true;
+}
+
+bool vesk_embedded_window::shown_in_window() const {
+  for (const wxWindow *w = this; w && !w->IsTopLevel(); w = w->GetParent())
+    if (!w->IsShown())
+      return false;
+  return true;
+}
+
+void vesk_embedded_window::drop_pixels() {
+  buffer.destroy();
+  blitter.release();
+  // Panels inside a hidden panel (a display's scrollback) are hidden with it.
+  for (wxWindow *child : GetChildren())
+    if (auto *panel = dynamic_cast<vesk_embedded_window *>(child))
+      panel->drop_pixels();
 }
 
 bool vesk_embedded_window::ensure_buffer() {
@@ -47,10 +63,8 @@ bool vesk_embedded_window::ensure_buffer() {
 
 bool vesk_embedded_window::Show(bool show) {
   const bool changed = wxWindow::Show(show);
-  if (!show) {
-    buffer.destroy();
-    blitter.release();
-  }
+  if (!show)
+    drop_pixels();
   return changed;
 }
 

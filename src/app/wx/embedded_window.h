@@ -34,7 +34,8 @@ public:
   // panel without pixels (hidden, or not painted since it was shown) paints one for the reader,
   // the top band for a banded panel.
   vesk_bitmap &back_buffer();
-  // Hiding drops the back buffer and the screen copy's image; the next paint makes them again.
+  // Hiding drops the back buffer and the screen copy's image, with those of the panels inside;
+  // the next paint makes them again.
   bool Show(bool show = true) override;
   // Client size as the last set_geometry or set_size gave it (at least 1 x 1).
   int panel_width() const { return client_w; }
@@ -60,6 +61,10 @@ private:
   bool resize_buffer(int width, int height);
   // Makes the back buffer at the size the panel paints in, when it has none; 1 when it made it.
   bool ensure_buffer();
+  // Shown, and so are the panels it sits in (up to its top-level window).
+  bool shown_in_window() const;
+  // Frees the back buffer and screen image of this panel and of the panels inside it.
+  void drop_pixels();
 
   int client_w, client_h;
   bool banded = false;
