@@ -679,6 +679,10 @@ void vesk_text_buffer::measure_font() {
   int height = 0;
   font->get_glyph_size('f', nullptr, &height);
   line_height = height - (compact ? 1 : 0);
+  glyph_reach = line_height;
+  for (int c = 0; c < 256; c++)
+    if (font->glyph_height((unsigned char)c) > glyph_reach)
+      glyph_reach = font->glyph_height((unsigned char)c);
   note_uniform_width();
 }
 
@@ -693,6 +697,7 @@ void vesk_text_buffer::set_metrics(const int widths[256], int height) {
   for (int c = 0; c < 256; c++)
     byte_widths[c] = widths[c] < 0 ? 0 : widths[c];
   line_height = height;
+  glyph_reach = height;
   note_uniform_width();
   rewrap();
 }

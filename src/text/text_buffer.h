@@ -265,6 +265,7 @@ private:
   const vesk_glyph_font *font = nullptr;
   bool compact = false;
   int line_height = 0;
+  int glyph_reach = 0; // rows below a line's top that its tallest glyph reaches (at least line_height)
   int byte_widths[256];
   int uniform_width = 0; // the width of every byte 32 to 126 in a fixed-pitch font, else 0
 

@@ -30,15 +30,18 @@ void vesk_text_buffer::repaint_internal(vesk_bitmap &bitmap, int top) {
   std::lock_guard<std::mutex> guard(mutex);
   const int h = line_height;
   const int bottom = top + bitmap.height(); // the rows of the control this bitmap holds: [top, bottom)
+  // A line reaches below its own rows where glyphs are taller than the line (compact mode): it
+  // is drawn in a band that only those rows reach too.
+  const int reach = glyph_reach > h ? glyph_reach : h;
   if (!top_anchored) {
     int y = client_height - h - 1;
-    for (int n = view_position; y > -h && y + h > top && n >= 0; n--, y -= h)
+    for (int n = view_position; y > -h && y + reach > top && n >= 0; n--, y -= h)
       if (n <= last_line && y < bottom)
         draw_line(bitmap, n, y - top);
   } else {
     int i = view_position > 0 ? view_position : 0;
     for (int y = 0; y < client_height && y < bottom && i <= last_line; y += h, i++)
-      if (y + h > top)
+      if (y + reach > top)
         draw_line(bitmap, i, y - top);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,18 +154,24 @@ TEST_F(TextRender, BandsHoldTheRowsOfTheWholePicture) {
     buffer.append(("band line " + std::to_string(i) + " with words\n").c_str());
   }
   buffer.set_selection(20, 3, 26, 8);
-  for (bool top_anchored : {false, true}) {
+  // Compact lines are a row shorter than the glyphs: a line's last row lies in the next line's
+  // first, and so may lie in the next band.
+  for (int variant = 0; variant < 4; variant++) {
+    const bool top_anchored = variant & 1;
+    buffer.set_font(&font, variant >= 2);
     buffer.top_anchored = top_anchored;
     buffer.set_view_position(top_anchored ? 4 : 27);
     vesk_bitmap whole(W, H);
     buffer.repaint_internal(whole);
     for (int rows : {7, 10, 64}) {
-      for (int top = 0; top < H; top += rows) {
-        vesk_bitmap band(W, rows), cut(W, rows);
+      for (int top = rows == 10 ? -1 : 0; top < H; top += rows) { // -1: a grid above row 0
+        vesk_bitmap band(W, rows);
         buffer.repaint_internal(band, top);
-        cut.Clear(vesk_black);
-        cut.DrawBitmapIgnoreAlpha(whole, 0, -top);
-        EXPECT_TRUE(band.same_pixels(cut)) << top_anchored << " rows " << rows << " top " << top;
+        bool same = true; // rows outside the control never reach the screen
+        for (int r = std::max(0, -top); r < rows && top + r < H; r++)
+          for (int x = 0; x < W; x++)
+            same = same && band.get_pixel(x, r) == whole.get_pixel(x, top + r);
+        EXPECT_TRUE(same) << variant << " rows " << rows << " top " << top;
       }
     }
   }

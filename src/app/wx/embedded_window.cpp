@@ -21,7 +21,7 @@ vesk_embedded_window::~vesk_embedded_window() { remove_animation(this); }
 
 void vesk_embedded_window::paint_in_bands() {
   banded = true;
-  buffer.create(client_w, band_rows);
+  buffer.create(client_w, band_rows());
 }
 
 bool vesk_embedded_window::resize_buffer(int new_width, int new_height) {
@@ -31,7 +31,7 @@ bool vesk_embedded_window::resize_buffer(int new_width, int new_height) {
   client_h = new_height;
   // A hidden panel never paints: its pixels wait for the paint after it is shown again.
   if (shown_in_window())
-    buffer.create(client_w, banded ? band_rows : client_h);
+    buffer.create(client_w, banded ? band_rows() : client_h);
   else
     buffer.destroy();
   return true;
@@ -54,7 +54,7 @@ void vesk_embedded_window::drop_pixels() {
 }
 
 bool vesk_embedded_window::ensure_buffer() {
-  const int rows = banded ? band_rows : client_h;
+  const int rows = banded ? band_rows() : client_h;
   if (buffer.is_ok() && buffer.width() == client_w && buffer.height() == rows)
     return false;
   buffer.create(client_w, rows);
@@ -131,7 +131,8 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
     return;
   wxPaintDC dc(this);
   const int bottom = std::min(client_h, update.GetBottom() + 1);
-  for (int top = std::max(update.GetTop(), 0) / band_rows * band_rows; top < bottom; top += band_rows) {
+  const int rows = band_rows(), origin = band_origin();
+  for (int top = origin + (std::max(update.GetTop(), 0) - origin) / rows * rows; top < bottom; top += rows) {
     paint_band(buffer, top);
     blitter.blit(dc, buffer, 0, top);
   }

@@ -51,13 +51,16 @@ protected:
   void paint_in_bands();
   // Draws the picture's rows from top on into band (panel width x band rows).
   virtual void paint_band(vesk_bitmap &band, int top) { (void)band, (void)top; }
+  // Rows of a band, and where the bands' grid starts (a top at or above row 0): a picture with a
+  // grid of its own (lines of text) keeps the bands on it, so that nothing is drawn twice.
+  virtual int band_rows() const { return 64; }
+  virtual int band_origin() const { return 0; }
 
   vesk_bitmap buffer;
   vesk_frame_flash flash_state;
   vesk_screen_blitter blitter;
 
 private:
-  static const int band_rows = 64;
   bool resize_buffer(int width, int height);
   // Makes the back buffer at the size the panel paints in, when it has none; 1 when it made it.
   bool ensure_buffer();

@@ -28,6 +28,24 @@ void vesk_textctrl::paint(vesk_bitmap &bitmap) { text.repaint_internal(bitmap); 
 
 void vesk_textctrl::paint_band(vesk_bitmap &band, int top) { text.repaint_internal(band, top); }
 
+// Whole lines per band, the bands on the lines' grid: a line cut by a band edge would be drawn
+// twice, once in each band.
+int vesk_textctrl::band_rows() const {
+  const int h = text.get_line_height();
+  return h > 0 && h <= 64 ? 64 / h * h : 64;
+}
+
+int vesk_textctrl::band_origin() const {
+  const int h = text.get_line_height();
+  if (h <= 0 || h > 64 || text.top_anchored)
+    return 0;
+  // Bottom-anchored lines start at rows (client height - h - 1) - k h.
+  int first = (panel_height() - h - 1) % h;
+  if (first < 0)
+    first += h;
+  return first > 0 ? first - h : 0;
+}
+
 int vesk_textctrl::animate(int ms) {
   int flashing = animate_flash(ms);
   bool stepped = selector.counter.advance(ms);

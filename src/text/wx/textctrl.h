@@ -20,6 +20,8 @@ public:
 
 protected:
   void paint_band(vesk_bitmap &band, int top) override;
+  int band_rows() const override;
+  int band_origin() const override;
 
 public:
 
