@@ -124,26 +124,28 @@ void vesk_embedded_window::on_paint(wxPaintEvent &) {
     blitter.blit(dc, buffer);
     return;
   }
-  // Only the bands the uncovered update touches; rows of the last band below the window are cut
-  // off. GTK needs no drawing context to end a paint: none is made when there is nothing to draw.
-  const wxRect update = vesk_uncovered_update(this);
-  if (update.IsEmpty())
-    return;
-  wxPaintDC dc(this);
-  const int bottom = std::min(client_h, update.GetBottom() + 1);
-  const int rows = band_rows(), origin = band_origin();
-  for (int top = origin + (std::max(update.GetTop(), 0) - origin) / rows * rows; top < bottom; top += rows) {
+  vesk_paint_uncovered_bands(this, client_h, band_rows(), band_origin(), buffer, blitter, [this](int top) {
     paint_band(buffer, top);
-    blitter.blit(dc, buffer, 0, top);
-  }
+    return true;
+  });
 }
 
-wxRect vesk_uncovered_update(wxWindow *window) {
+void vesk_paint_uncovered_bands(wxWindow *window, int height, int rows, int origin, const vesk_bitmap &band,
+                                vesk_screen_blitter &blitter, const std::function<bool(int top)> &draw) {
   wxRegion uncovered(window->GetUpdateRegion());
   for (wxWindow *child : window->GetChildren())
     if (!child->IsTopLevel() && child->IsShown() && dynamic_cast<vesk_embedded_window *>(child))
       uncovered.Subtract(child->GetRect());
-  return uncovered.IsEmpty() ? wxRect() : uncovered.GetBox();
+  if (uncovered.IsEmpty())
+    return;
+  const wxRect update = uncovered.GetBox();
+  wxPaintDC dc(window);
+  const int bottom = std::min(height, update.GetBottom() + 1);
+  for (int top = origin + (std::max(update.GetTop(), 0) - origin) / rows * rows; top < bottom; top += rows) {
+    if (!draw(top))
+      return;
+    blitter.blit(dc, band, 0, top);
+  }
 }
 
 void vesk_embedded_window::on_focus(wxFocusEvent &event) {

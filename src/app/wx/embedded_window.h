@@ -6,6 +6,8 @@
 #include "drawing/bitmap.h"
 #include "drawing/wx/wx_blit.h"
 
+#include <functional>
+
 #include <wx/window.h>
 
 class vesk_embedded_window : public wxWindow, public vesk_animated {
@@ -101,7 +103,10 @@ public:
 // Walks up from window to the main window and hands it the keyboard focus (defined by the main window).
 int transfer_focus_main(wxWindow *window);
 
-// During a paint of window: the box around what it must draw itself, its update region less the
-// panels among its children (each paints every pixel of its own area). Empty when they cover it
-// all, as when a panel inside repaints and the toolkit repaints its parent under it.
-wxRect vesk_uncovered_update(wxWindow *window);
+// Paints the window's update where its child panels leave it uncovered, a band of `rows` rows
+// at a time on a grid that starts at `origin` (at or above row 0): draw(top) fills `band` with
+// the rows from top on (false stops), then the band goes to the screen. Rows of the last band
+// below `height` are cut off. GTK needs no drawing context to end a paint: none is made when
+// nothing is uncovered.
+void vesk_paint_uncovered_bands(wxWindow *window, int height, int rows, int origin, const vesk_bitmap &band,
+                                vesk_screen_blitter &blitter, const std::function<bool(int top)> &draw);

@@ -189,20 +189,10 @@ void vesk_mw::repaint_handler(wxPaintEvent &) {
                       logo ? logo->height() : 43, tw, th);
   if (background.exists())
     web_link = place.link;
-  // Only the bands the uncovered update touches; rows of the last band below the window are cut
-  // off.
-  const wxRect update = vesk_uncovered_update(this);
-  if (update.IsEmpty())
-    return; // nor a drawing context: making one asks GTK's style machinery for fonts and colours
-  wxPaintDC dc(this);
-  const int bottom = std::min(client.GetHeight(), update.GetBottom() + 1);
-  for (int top = std::max(update.GetTop(), 0) / window_band_rows * window_band_rows; top < bottom;
-       top += window_band_rows) {
-    if (!vesk_compose_window_band(window_band, background, logo, link_font, vesk_web_address_text, place,
-                                  client.GetWidth(), top, window_band_rows))
-      return;
-    window_blitter.blit(dc, window_band, 0, top);
-  }
+  vesk_paint_uncovered_bands(this, client.GetHeight(), window_band_rows, 0, window_band, window_blitter, [&](int top) {
+    return vesk_compose_window_band(window_band, background, logo, link_font, vesk_web_address_text, place,
+                                    client.GetWidth(), top, window_band_rows) != 0;
+  });
 }
 
 void vesk_mw::on_mouse(wxMouseEvent &event) {
