@@ -56,12 +56,12 @@ void vesk_mw::place_status_panels(const vesk_layout &out) {
   }
 }
 
+// At log-in the panels come as their settings say, as when those change while playing.
 void vesk_mw::show_status_panels_at_login() {
-  status_bar->Show(vesk_config::get_status_bar() != 0);
-  status_bar->show_sky(vesk_config::get_sky_bar());
-  status_display->set_switches(vesk_config::get_hpbar_enable(), vesk_config::get_exp_display(),
-                               vesk_config::get_enemy_hpbar_enable());
-  status_display->Show(status_display->any_switch_on());
+  status_bar_changed(vesk_config::get_status_bar());
+  sky_bar_changed(vesk_config::get_sky_bar());
+  vital_bars_changed(vesk_config::get_hpbar_enable(), vesk_config::get_exp_display(),
+                     vesk_config::get_enemy_hpbar_enable());
 }
 
 void vesk_mw::reset_status_panels() {
@@ -92,10 +92,4 @@ void vesk_mw::vital_bars_changed(int hpbar, int exp, int enemy_hpbar) {
     status_display->Show(status_display->any_switch_on());
 }
 
-void vesk_mw::group_display_changed(int mode) {
-  if (mode == 0)
-    group_display->Hide();
-  else if (!group_display->model.members.empty())
-    group_display->Show();
-  group_display->refresh();
-}
+void vesk_mw::group_display_changed(int mode) { group_display->display_mode_changed(mode); }

@@ -46,6 +46,14 @@ void vesk_group_display::parse_update(const char *payload) {
   refresh();
 }
 
+void vesk_group_display::display_mode_changed(int mode) {
+  if (mode == 0)
+    Hide();
+  else if (!model.members.empty())
+    Show();
+  refresh();
+}
+
 void vesk_group_display::fit_height() {
   const int needed = model.needed_height();
   const wxRect now = GetRect();

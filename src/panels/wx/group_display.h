@@ -19,6 +19,9 @@ public:
   // The "group" payload: the members are replaced, the height fitted, the panel shown as
   // `group_status_display` says.
   void parse_update(const char *payload);
+  // The `group_status_display` setting changed: 0 hides the panel, another mode shows it when
+  // there is a group, drawn in the new mode.
+  void display_mode_changed(int mode);
   int needed_height() const { return model.needed_height(); }
   // 1 in the left column, 2 over the main text (bars grow from the right).
   void set_placement(int placement);
