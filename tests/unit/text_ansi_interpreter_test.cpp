@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,57 @@ TEST(RenderList, ShortTextsAreKeptInOnePieceAcrossBlocks) {
     const char *kept = list.append(text.data(), n, attributes);
     ASSERT_NE(kept, nullptr) << round;
     EXPECT_EQ(std::string(kept, (size_t)n), text) << round;
+  }
+}
+
+// A whole colour sequence in one read is taken at once, a cut one byte by byte: however the
+// stream is cut, the lines, their colours, the render runs and the state at the end are the same.
+TEST(AnsiInterpreterReads, AnyCutOfTheStreamGivesTheSameResult) {
+  const char *const pieces[] = {"\x1b[31m", "\x1b[1m", "\x1b[0m", "\x1b[m", "\x1b[", "\x1b[37", "\x1b[99999999999m",
+                                "\x1b[31x", "\x1bZ", "\x1b", "\r\n", "\n", "\t", "\xe9", "word ", "longer words here "};
+  vesk_random random;
+  random.seed(17);
+  std::string stream;
+  while (stream.size() < 20000)
+    stream += pieces[random.below(16)];
+  struct outcome {
+    std::vector<line_snapshot> lines;
+    std::string runs;
+    int style, code;
+  };
+  auto run = [&](int cut_kind) {
+    vesk_synthetic_font font(8, 10);
+    vesk_text_buffer buffer;
+    buffer.set_font(&font);
+    buffer.on_size(400, 200);
+    vesk_ansi_interpreter ansi(buffer);
+    vesk_random cuts;
+    cuts.seed(5);
+    for (size_t at = 0; at < stream.size();) {
+      size_t n = cut_kind == 0 ? stream.size() : cut_kind == 1 ? 1 : 1 + (size_t)cuts.below(40);
+      n = std::min(n, stream.size() - at);
+      ansi.process_text_data(stream.data() + at, (int)n);
+      at += n;
+    }
+    outcome o{snapshot(buffer), "", ansi.style, ansi.color_code};
+    vesk_render_list::reader reader(ansi.get_render_list());
+    vesk_render_run r;
+    while (reader.next_run(&r)) {
+      o.runs += "[" + std::to_string(r.style) + "," + std::to_string(r.color_code) + "]";
+      const char *t;
+      int n;
+      while (reader.next_piece(&t, &n))
+        o.runs.append(t, (size_t)n);
+    }
+    return o;
+  };
+  const outcome whole = run(0);
+  for (int cut_kind : {1, 2}) {
+    const outcome cut = run(cut_kind);
+    EXPECT_TRUE(cut.lines == whole.lines) << cut_kind;
+    EXPECT_EQ(cut.runs, whole.runs) << cut_kind;
+    EXPECT_EQ(cut.style, whole.style) << cut_kind;
+    EXPECT_EQ(cut.code, whole.code) << cut_kind;
   }
 }
 
