@@ -58,7 +58,9 @@ int copy_kept(char *dst, const unsigned char *p, int n) {
 
 } // namespace
 
-vesk_ansi_interpreter::vesk_ansi_interpreter(vesk_text_buffer &t) : text(t) { reset_attributes(); }
+vesk_ansi_interpreter::vesk_ansi_interpreter(vesk_text_buffer &t, bool lines) : text(t), processes_lines(lines) {
+  reset_attributes();
+}
 
 // ---- the byte state machine ----
 
@@ -75,6 +77,14 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
   int i = 0;
   while (i < length) {
     if (parser_state != state_escape) {
+      if (colour_pending) {
+        int kind = byte_kinds.of[(unsigned char)bytes[i]];
+        if (kind != kind_escape && kind != kind_drop) {
+          out_length = n;
+          process_ansi_color();
+          n = out_length;
+        }
+      }
       // The common case first: bytes shown as they are go straight into the buffer.
       int room = output_buffer_size - n;
       int k = copy_kept(out + n, reinterpret_cast<const unsigned char *>(bytes) + i, length - i < room ? length - i : room);
@@ -102,9 +112,7 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
             escape_state = 1;
             parameter = (int)value;
             i = j + 1;
-            out_length = n;
-            process_ansi_code(parameter);
-            n = out_length;
+            take_ansi_code(parameter);
             break;
           }
         }
@@ -160,15 +168,15 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
       }
       parser_state = state_text;
       if (c == 'm') {
-        out_length = n;
-        process_ansi_code(parameter);
-        n = out_length;
+        take_ansi_code(parameter);
       } else if (diagnostics()) {
         format_message("process_ansi_code(2) - ignoring unhandled code %d.\n", c);
       }
     }
   }
   out_length = n;
+  if (colour_pending)
+    process_ansi_color();
   flush_output();
 }
 
@@ -224,7 +232,8 @@ void vesk_ansi_interpreter::emit_ascii(const char *t, int length) {
     else
       text.append_bytes(t, length);
   }
-  collect_line(t, length);
+  if (processes_lines)
+    collect_line(t, length);
 }
 
 void vesk_ansi_interpreter::collect_line(const char *t, int length) {
@@ -255,6 +264,12 @@ void vesk_ansi_interpreter::collect_line(const char *t, int length) {
 // ---- attributes ----
 
 void vesk_ansi_interpreter::process_ansi_code(int code) {
+  take_ansi_code(code);
+  process_ansi_color();
+}
+
+void vesk_ansi_interpreter::take_ansi_code(int code) {
+  colour_pending = true;
   switch (code) {
   case 0:
     style = VESK_STYLE_NORMAL;
@@ -289,12 +304,12 @@ void vesk_ansi_interpreter::process_ansi_code(int code) {
       format_message("error in vesk_ansi_display::process_ansi_code() - bad value '%d'.\n", code);
     break;
   }
-  process_ansi_color();
 }
 
 void vesk_ansi_interpreter::process_ansi_color() {
   // Every line end asks: the pair last applied needs no colour lookup (a bad pair is never
   // recorded as applied, so it is still reported each time).
+  colour_pending = false;
   if (style == last_style && color_code == last_code)
     return;
   vesk_color colour;

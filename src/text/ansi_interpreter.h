@@ -26,7 +26,9 @@ public:
 
   // The text buffer is the display's text control store; it must outlive the interpreter, and
   // it may not be read once the interpreter is gone (it refers to the interpreter's text).
-  explicit vesk_ansi_interpreter(vesk_text_buffer &text);
+  // processes_lines: a subclass whose line_complete does something; without it no output line
+  // is collected (every byte shown would otherwise be copied once more, for nothing).
+  explicit vesk_ansi_interpreter(vesk_text_buffer &text, bool processes_lines = false);
   virtual ~vesk_ansi_interpreter() = default;
   vesk_ansi_interpreter(const vesk_ansi_interpreter &) = delete;
   vesk_ansi_interpreter &operator=(const vesk_ansi_interpreter &) = delete;
@@ -63,8 +65,8 @@ public:
   // "//debugfill": 100000 lines of random coloured words straight into the text control.
   void debug_fill(vesk_random &random);
 
-  // Called with each completed output line (without its newline). Does nothing here; subclasses
-  // may process lines.
+  // Called with each completed output line (without its newline) of an interpreter made with
+  // processes_lines. Does nothing here; subclasses may process lines.
   virtual void line_complete(const char *line);
   bool has_partial_line() const { return line_buffer.length > 0; }
   void flush_partial_line();
@@ -104,6 +106,8 @@ private:
   void flush_output();
   void emit_ascii(const char *text, int length);
   void collect_line(const char *text, int length);
+  // An SGR parameter's change of style or colour code, not yet applied (process_ansi_color).
+  void take_ansi_code(int code);
 
   vesk_text_buffer &text;
   // The text control refers to the bytes of these lists instead of keeping copies: the
@@ -113,6 +117,11 @@ private:
   text_attributes current;
   text_attributes pending;
   vesk_fixed_text line_buffer;
+  const bool processes_lines;
+  // Inside process_text_data: an SGR code changed style or colour and no byte was shown since.
+  // The change is applied before the next shown byte or newline, or at the end of the call, so
+  // a style-then-colour pair costs one application.
+  bool colour_pending = false;
   char out_text[output_buffer_size]; // shown server bytes not yet passed on (empty between calls)
   int out_length = 0;
 };

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   buffer.set_font((data[0] & 1) ? &proportional : &fixed, data[0] & 16);
   int width = data[1] * 3, height = 1 + data[2];
   buffer.on_size(width, height);
-  vesk_ansi_interpreter ansi(buffer);
+  vesk_ansi_interpreter ansi(buffer, data[0] & 32); // with and without the line buffer
   if (data[0] & 4)
     ansi.set_word_wrap(false);
 

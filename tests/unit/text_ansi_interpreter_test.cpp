@@ -38,7 +38,7 @@ uint32_t colour_of(const vesk_text_buffer &buffer, const std::string &needle) {
 
 class recording_interpreter : public vesk_ansi_interpreter {
 public:
-  using vesk_ansi_interpreter::vesk_ansi_interpreter;
+  explicit recording_interpreter(vesk_text_buffer &buffer) : vesk_ansi_interpreter(buffer, true) {}
   void line_complete(const char *line) override {
     lines.push_back(line);
     if (echo_inside)
