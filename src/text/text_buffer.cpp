@@ -106,20 +106,34 @@ int copy_plain(char *dst, const unsigned char *p, int n) {
 }
 
 
+bool printable_or_newline(unsigned char c) { return (c >= 32 && c <= 126) || c == '\n'; }
+
 // How many bytes from p on (at most n) are stored as they are: all but tabs and bytes above 127.
-int unchanged_span(const unsigned char *p, int n) {
+// *printable tells whether each of them is 32 to 126 or a newline, so that the line pieces cut
+// from them need no second look to be measured with a fixed-pitch font.
+int unchanged_span(const unsigned char *p, int n, bool *printable) {
   int i = 0;
+  unsigned odd = 0; // bit k: byte i + k of the current block is a control byte (not a newline) or 127
 #ifdef __SSE2__
-  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i tab = _mm_set1_epi8('\t'), newline = _mm_set1_epi8('\n');
+  const __m128i low = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
   for (; i + 16 <= n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
     int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), v)); // v: the top bit of bytes > 127
-    if (mask)
-      return i + __builtin_ctz((unsigned)mask);
+    __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, newline), _mm_cmplt_epi8(v, low));
+    unsigned block_odd = (unsigned)_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, del)));
+    if (mask) {
+      int stop = __builtin_ctz((unsigned)mask);
+      odd |= block_odd & ((1u << stop) - 1);
+      *printable = odd == 0;
+      return i + stop;
+    }
+    odd |= block_odd;
   }
 #endif
-  for (; i < n && p[i] != '\t' && p[i] < 128; i++) {
-  }
+  for (; i < n && p[i] != '\t' && p[i] < 128; i++)
+    odd |= !printable_or_newline(p[i]);
+  *printable = odd == 0;
   return i;
 }
 
@@ -165,9 +179,10 @@ int64_t piece_width(const int *widths, int uniform, const unsigned char *s, int 
 
 // Starting from a width `sum` below `limit`: the index of the first byte that makes the sum
 // reach the limit (n when none does), and in *before the sum without that byte (or the total).
+// `uniform` is the width of every one of the n bytes when the caller knows it, else 0.
 int find_overflow(const int *widths, int uniform, const unsigned char *s, int n, int64_t sum, int64_t limit,
                   int64_t *before) {
-  if (uniform > 0 && all_printable(s, n)) {
+  if (uniform > 0) {
     // Most pieces fit: no division for them (one per line showed in a flood's profile).
     if ((int64_t)n * uniform < limit - sum) {
       *before = sum + (int64_t)n * uniform;
@@ -265,7 +280,8 @@ void vesk_text_buffer::append_stable(const char *text, int64_t length) {
   std::lock_guard<std::mutex> guard(mutex);
   while (p < end) {
     int64_t left = end - p;
-    int n = unchanged_span(p, left < piece_limit ? (int)left : piece_limit);
+    bool printable;
+    int n = unchanged_span(p, left < piece_limit ? (int)left : piece_limit, &printable);
     if (n == 0) {
       // A tab or a byte above 127 needs a changed copy. The rest of its line is copied with it:
       // going to and fro between borrowed and copied bytes at every tab would cost a chunk
@@ -276,7 +292,7 @@ void vesk_text_buffer::append_stable(const char *text, int64_t length) {
       p = stop;
       continue;
     }
-    add_borrowed(reinterpret_cast<const char *>(p), n);
+    add_borrowed(reinterpret_cast<const char *>(p), n, printable);
     // Only the column's tab stop matters: it counts from the last line end.
     const void *line_end = memrchr(p, '\n', (size_t)n);
     const unsigned char *after = line_end ? static_cast<const unsigned char *>(line_end) + 1 : p;
@@ -289,7 +305,7 @@ void vesk_text_buffer::append_stable(const char *text, int64_t length) {
   }
 }
 
-void vesk_text_buffer::add_borrowed(const char *text, int n) {
+void vesk_text_buffer::add_borrowed(const char *text, int n, bool printable) {
   const uint8_t red = (uint8_t)foreground.red, green = (uint8_t)foreground.green, blue = (uint8_t)foreground.blue;
   while (n > 0) {
     vesk_textctrl_chunk *chunk = master_tail;
@@ -306,7 +322,7 @@ void vesk_text_buffer::add_borrowed(const char *text, int n) {
       k = piece_limit - from;
     chunk->length += k;
     text_bytes += k;
-    split_into_lines(chunk, from, from + k);
+    split_into_lines(chunk, from, from + k, printable);
     text += k;
     n -= k;
   }
@@ -402,22 +418,22 @@ void vesk_text_buffer::copy_text(const unsigned char *p, int64_t length, bool cu
     chunk->length += written;
     stored += written;
     text_bytes += written;
-    split_into_lines(chunk, from, from + written);
+    split_into_lines(chunk, from, from + written, false);
   }
 }
 
-void vesk_text_buffer::split_into_lines(vesk_textctrl_chunk *chunk, int from, int to) {
+void vesk_text_buffer::split_into_lines(vesk_textctrl_chunk *chunk, int from, int to, bool printable) {
   const char *s = chunk->text;
   int i = from;
   while (i < to) {
     const char *newline = static_cast<const char *>(std::memchr(s + i, '\n', (size_t)(to - i)));
     if (!newline) {
-      add_piece(chunk, i, to - i);
+      add_piece(chunk, i, to - i, printable);
       return;
     }
     int e = (int)(newline - s);
     if (e > i)
-      add_piece(chunk, i, e - i);
+      add_piece(chunk, i, e - i, printable);
     end_line();
     i = e + 1;
   }
@@ -438,9 +454,12 @@ struct vesk_text_buffer::break_blank {
   int position;
 };
 
-void vesk_text_buffer::add_piece(vesk_textctrl_chunk *chunk, int start, int count) {
+void vesk_text_buffer::add_piece(vesk_textctrl_chunk *chunk, int start, int count, bool printable) {
   vesk_textctrl_line *line = record(last_line);
   const unsigned char *s = reinterpret_cast<const unsigned char *>(chunk->text) + start;
+  // With a fixed-pitch font a piece of bytes 32 to 126 is measured by multiplying; it is looked
+  // at once here (or not at all when the writer knows).
+  const int uniform = uniform_width > 0 && (printable || all_printable(s, count)) ? uniform_width : 0;
   if (line->length == 0) {
     line->first = chunk;
     line->offset = (uint16_t)start;
@@ -454,16 +473,16 @@ void vesk_text_buffer::add_piece(vesk_textctrl_chunk *chunk, int start, int coun
   if (wrapping && sum < limit) {
     // Find where the line reaches the width, then total the rest.
     int64_t before_overflow;
-    int j = find_overflow(byte_widths, uniform_width, s, count, sum, limit, &before_overflow);
+    int j = find_overflow(byte_widths, uniform, s, count, sum, limit, &before_overflow);
     if (j < count) {
       overflow_at = j;
       stop_sum = before_overflow;
-      sum = before_overflow + piece_width(byte_widths, uniform_width, s + j, count - j);
+      sum = before_overflow + (uniform ? (int64_t)(count - j) * uniform : width_of(byte_widths, s + j, count - j));
     } else {
       sum = before_overflow;
     }
   } else {
-    sum += piece_width(byte_widths, uniform_width, s, count);
+    sum += uniform ? (int64_t)count * uniform : width_of(byte_widths, s, count);
   }
   line->length += count;
   open_width = sum < widest_line ? sum : widest_line;
@@ -542,7 +561,8 @@ bool vesk_text_buffer::calc_break_position(int index) {
     int k = available < remaining ? available : remaining;
     const unsigned char *s = reinterpret_cast<const unsigned char *>(chunk->text) + offset;
     int64_t before;
-    int j = find_overflow(byte_widths, uniform_width, s, k, sum, limit, &before);
+    int uniform = uniform_width > 0 && all_printable(s, k) ? uniform_width : 0;
+    int j = find_overflow(byte_widths, uniform, s, k, sum, limit, &before);
     if (const void *b = memrchr(s, ' ', (size_t)j)) {
       int at = (int)(static_cast<const unsigned char *>(b) - s);
       blank = break_blank{true, chunk, offset + at + 1, position + at + 1};
@@ -738,7 +758,7 @@ void vesk_text_buffer::rewrap() {
   std::lock_guard<std::mutex> guard(mutex);
   reset_lines();
   for (vesk_textctrl_chunk *chunk = master_head; chunk; chunk = chunk->next)
-    split_into_lines(chunk, 0, chunk->length);
+    split_into_lines(chunk, 0, chunk->length, false);
 }
 
 vesk_textctrl_chunk *vesk_text_buffer::start_chunk(char *text, bool borrowed) {

@@ -222,12 +222,13 @@ private:
   // A new empty chunk in the foreground colour at the end of the master list.
   vesk_textctrl_chunk *start_chunk(char *text, bool borrowed);
   vesk_textctrl_chunk *spare_chunks = nullptr;
-  void add_borrowed(const char *text, int n);
+  // printable: every byte is 32 to 126 or a newline.
+  void add_borrowed(const char *text, int n, bool printable);
   bool drop_leading_newlines(const unsigned char *&text, const unsigned char *end);
-  void split_into_lines(vesk_textctrl_chunk *chunk, int from, int to);
+  void split_into_lines(vesk_textctrl_chunk *chunk, int from, int to, bool printable);
   struct break_stop;
   struct break_blank;
-  void add_piece(vesk_textctrl_chunk *chunk, int start, int count);
+  void add_piece(vesk_textctrl_chunk *chunk, int start, int count, bool printable);
   bool finish_break(const break_stop &stop, const break_blank &blank);
   void end_line();
   void new_line();

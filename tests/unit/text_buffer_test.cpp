@@ -123,7 +123,7 @@ TEST(TextBufferAppend, StableAppendsShowWhatCopiesShow) {
   std::string store;
   std::vector<std::pair<size_t, size_t>> pieces;
   std::vector<vesk_color> colours;
-  const char *const bits[] = {"word ", "\t", "\n", "\r", "\xE9t\xE9 ", "a\tb\tc", "\n\n"};
+  const char *const bits[] = {"word ", "\t", "\n", "\r", "\xE9t\xE9 ", "a\tb\tc", "\n\n", "\x1c\x7f"};
   for (int n = 0; n < 400; n++) {
     size_t at = store.size();
     int kind = random.below(10);
@@ -132,15 +132,17 @@ TEST(TextBufferAppend, StableAppendsShowWhatCopiesShow) {
     else if (kind == 1)
       store.append(70, 'm'); // long enough to be borrowed after a tab
     for (int k = random.below(12); k > 0; k--)
-      store += bits[random.below(7)];
+      store += bits[random.below(8)];
     if (store.size() == at)
       store += "x";
     pieces.emplace_back(at, store.size() - at);
     colours.push_back(random.below(3) == 0 ? vesk_color(200, 10 * (n % 7), 0) : colours.empty() ? vesk_white : colours.back());
   }
+  // Fixed pitch, but control bytes and 127 have widths of their own: a piece holding one must
+  // be measured byte by byte.
   int widths[256];
-  for (int &w : widths)
-    w = 8;
+  for (int c = 0; c < 256; c++)
+    widths[c] = c < 32 ? 3 : c == 127 ? 21 : 8;
   vesk_text_buffer copied, stable;
   for (vesk_text_buffer *b : {&copied, &stable}) {
     b->set_metrics(widths, 10);
