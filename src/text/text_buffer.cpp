@@ -278,6 +278,8 @@ void vesk_text_buffer::append_stable(const char *text, int64_t length) {
   if (!drop_leading_newlines(p, end))
     return;
   std::lock_guard<std::mutex> guard(mutex);
+  if (end - p == 1 && *p == '\n' && end_chunk_with_newline())
+    return;
   while (p < end) {
     int64_t left = end - p;
     bool printable;
@@ -305,12 +307,23 @@ void vesk_text_buffer::append_stable(const char *text, int64_t length) {
   }
 }
 
+bool vesk_text_buffer::end_chunk_with_newline() {
+  vesk_textctrl_chunk *chunk = master_tail;
+  if (!chunk || chunk->newline_after || chunk->length == 0)
+    return false;
+  chunk->newline_after = 1;
+  text_bytes++;
+  column = 0;
+  end_line();
+  return true;
+}
+
 void vesk_text_buffer::add_borrowed(const char *text, int n, bool printable) {
   const uint8_t red = (uint8_t)foreground.red, green = (uint8_t)foreground.green, blue = (uint8_t)foreground.blue;
   while (n > 0) {
     vesk_textctrl_chunk *chunk = master_tail;
     int from, k = n;
-    if (chunk && chunk->borrowed && chunk->red == red &&
+    if (chunk && chunk->borrowed && !chunk->newline_after && chunk->red == red &&
         chunk->green == green && chunk->blue == blue && chunk->length < piece_limit &&
         chunk->text + chunk->length == text) {
       from = chunk->length;
@@ -346,7 +359,8 @@ void vesk_text_buffer::copy_text(const unsigned char *p, int64_t length, bool cu
     int from;
     int space;
     char *start;
-    if (chunk && !chunk->borrowed && chunk->red == red && chunk->green == green && chunk->blue == blue &&
+    if (chunk && !chunk->borrowed && !chunk->newline_after && chunk->red == red && chunk->green == green &&
+        chunk->blue == blue &&
         chunk->length < piece_limit && text.room() > 0 && chunk->text + chunk->length == text.tail()) {
       // Same colour right behind the last chunk: it simply grows, which keeps chunk records few.
       from = chunk->length;
@@ -757,8 +771,11 @@ void vesk_text_buffer::rewrap() {
   clear_selection();
   std::lock_guard<std::mutex> guard(mutex);
   reset_lines();
-  for (vesk_textctrl_chunk *chunk = master_head; chunk; chunk = chunk->next)
+  for (vesk_textctrl_chunk *chunk = master_head; chunk; chunk = chunk->next) {
     split_into_lines(chunk, 0, chunk->length, false);
+    if (chunk->newline_after)
+      end_line();
+  }
 }
 
 vesk_textctrl_chunk *vesk_text_buffer::start_chunk(char *text, bool borrowed) {
@@ -770,6 +787,7 @@ vesk_textctrl_chunk *vesk_text_buffer::start_chunk(char *text, bool borrowed) {
   chunk->green = (uint8_t)foreground.green;
   chunk->blue = (uint8_t)foreground.blue;
   chunk->borrowed = borrowed ? 1 : 0;
+  chunk->newline_after = 0;
   if (master_tail)
     master_tail->next = chunk;
   else

@@ -21,9 +21,12 @@ class vesk_glyph_font;
 struct vesk_textctrl_chunk {
   vesk_textctrl_chunk *next;
   char *text;
-  int32_t length;
+  int32_t length; // bytes of text, not counting newline_after
   uint8_t red, green, blue;
-  uint8_t borrowed; // 1: the text lies in the writer's own store (append_stable), not in the buffer's
+  uint8_t borrowed : 1; // the text lies in the writer's own store (append_stable), not in the buffer's
+  // A newline follows the text without being stored: a lone newline in a colour of its own (a
+  // colour reset before each line end) would otherwise cost a record for one invisible byte.
+  uint8_t newline_after : 1;
 
   vesk_color color() const { return vesk_color(red, green, blue); }
 };
@@ -224,6 +227,8 @@ private:
   vesk_textctrl_chunk *spare_chunks = nullptr;
   // printable: every byte is 32 to 126 or a newline.
   void add_borrowed(const char *text, int n, bool printable);
+  // A lone newline ends the last chunk (newline_after) instead of making one; false when it cannot.
+  bool end_chunk_with_newline();
   bool drop_leading_newlines(const unsigned char *&text, const unsigned char *end);
   void split_into_lines(vesk_textctrl_chunk *chunk, int from, int to, bool printable);
   struct break_stop;

@@ -60,8 +60,11 @@ std::vector<std::string> reference_wrap(const std::string &master, const vesk_te
 
 void check_lines(const vesk_text_buffer &buffer) {
   std::string master;
-  for (const vesk_textctrl_chunk *c = buffer.get_master_list(); c; c = c->next)
+  for (const vesk_textctrl_chunk *c = buffer.get_master_list(); c; c = c->next) {
     master.append(c->text, (size_t)c->length);
+    if (c->newline_after)
+      master += '\n';
+  }
   check((int64_t)master.size() == buffer.get_text_bytes());
   std::vector<line_snapshot> lines = snapshot(buffer);
   std::vector<std::string> expected = reference_wrap(master, buffer);
