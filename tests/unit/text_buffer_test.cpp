@@ -175,6 +175,30 @@ TEST(TextBufferAppend, ShortStretchesBetweenTabsDoNotCostAChunkEach) {
   EXPECT_LE(buffer.get_chunk_count(), 10);
 }
 
+TEST(TextBufferAppend, ALoneNewlineInAColourOfItsOwnTakesNoChunk) {
+  // Game lines that reset the colour before their line end: text in one colour, the newline in
+  // another, as the render list keeps them.
+  std::string store;
+  for (int i = 0; i < 1000; i++)
+    store += "line " + std::to_string(i) + "\n";
+  vesk_text_buffer buffer;
+  size_t at = 0;
+  while (at < store.size()) {
+    size_t newline = store.find('\n', at);
+    buffer.set_colors(vesk_color(200, 0, 0), vesk_black);
+    buffer.append_stable(store.data() + at, (int64_t)(newline - at));
+    buffer.set_colors(vesk_white, vesk_black);
+    buffer.append_stable(store.data() + newline, 1);
+    at = newline + 1;
+  }
+  EXPECT_EQ(buffer.get_chunk_count(), 1000);
+  EXPECT_EQ(buffer.get_text_bytes(), (int64_t)store.size());
+  EXPECT_EQ(buffer.get_last_line(), 1000);
+  vesk_fixed_text line;
+  ASSERT_TRUE(buffer.line_text(999, line));
+  EXPECT_STREQ(line.c_str(), "line 999");
+}
+
 TEST(TextBufferAppend, LineTableGrowsBy65536AndKeepsAllLines) {
   vesk_text_buffer buffer;
   EXPECT_EQ(buffer.get_line_table_capacity(), 65536);
