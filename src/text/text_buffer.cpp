@@ -90,15 +90,19 @@ int copy_plain(char *dst, const unsigned char *p, int n) {
   int i = 0;
 #ifdef __SSE2__
   const __m128i tab = _mm_set1_epi8('\t'), newline = _mm_set1_epi8('\n'), ret = _mm_set1_epi8('\r');
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i), v); // within the n bytes dst has room for
+  for (; i < n && n >= 16; i += 16) {
+    // The last block is the sixteen bytes that end at n; the bits of those before i were seen.
+    int at = i + 16 <= n ? i : n - 16, seen = i - at;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + at), v); // within the n bytes dst has room for
     __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, newline)),
                                _mm_or_si128(_mm_cmpeq_epi8(v, ret), v)); // v: the top bit of bytes > 127
-    int mask = _mm_movemask_epi8(hit);
+    unsigned mask = (unsigned)_mm_movemask_epi8(hit) >> seen;
     if (mask)
-      return i + __builtin_ctz((unsigned)mask);
+      return i + __builtin_ctz(mask);
   }
+  if (n >= 16)
+    return n;
 #endif
   for (; i < n && classes.of[p[i]] == plain_byte; i++)
     dst[i] = (char)p[i];
@@ -117,18 +121,23 @@ int unchanged_span(const unsigned char *p, int n, bool *printable) {
 #ifdef __SSE2__
   const __m128i tab = _mm_set1_epi8('\t'), newline = _mm_set1_epi8('\n');
   const __m128i low = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-    int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), v)); // v: the top bit of bytes > 127
+  for (; i < n && n >= 16; i += 16) {
+    int at = i + 16 <= n ? i : n - 16, seen = i - at; // as in copy_plain
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+    unsigned mask = (unsigned)_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, tab), v)) >> seen; // v: bytes > 127
     __m128i control = _mm_andnot_si128(_mm_cmpeq_epi8(v, newline), _mm_cmplt_epi8(v, low));
-    unsigned block_odd = (unsigned)_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, del)));
+    unsigned block_odd = (unsigned)_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, del))) >> seen;
     if (mask) {
-      int stop = __builtin_ctz((unsigned)mask);
+      int stop = __builtin_ctz(mask);
       odd |= block_odd & ((1u << stop) - 1);
       *printable = odd == 0;
       return i + stop;
     }
     odd |= block_odd;
+  }
+  if (n >= 16) {
+    *printable = odd == 0;
+    return n;
   }
 #endif
   for (; i < n && p[i] != '\t' && p[i] < 128; i++)
@@ -157,12 +166,15 @@ bool all_printable(const unsigned char *s, int n) {
   int i = 0;
 #ifdef __SSE2__
   const __m128i low = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+  for (; i < n && n >= 16; i += 16) {
+    // The last block is the sixteen bytes that end at n (those seen twice passed already).
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + (i + 16 <= n ? i : n - 16)));
     __m128i other = _mm_or_si128(_mm_cmplt_epi8(v, low), _mm_cmpeq_epi8(v, del)); // signed: > 127 too
     if (_mm_movemask_epi8(other))
       return false;
   }
+  if (n >= 16)
+    return true;
 #endif
   for (; i < n; i++)
     if (s[i] < 32 || s[i] > 126)

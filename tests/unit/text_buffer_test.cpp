@@ -175,6 +175,40 @@ TEST(TextBufferAppend, ShortStretchesBetweenTabsDoNotCostAChunkEach) {
   EXPECT_LE(buffer.get_chunk_count(), 10);
 }
 
+TEST(TextBufferAppend, ABytePastCopyingIsFoundAtEveryOffset) {
+  // The scans look at sixteen bytes at a time and at the last sixteen of a stretch again: a tab,
+  // a byte above 127 or a newline must be found wherever it lies, in texts long and short.
+  const struct {
+    char byte;
+    const char *stored; // what the byte becomes, at column k
+  } specials[] = {{'\t', "\t"}, {'\xE9', "e"}, {'\n', "\n"}};
+  for (const auto &special : specials) {
+    for (int length = 1; length <= 40; length++) {
+      for (int k = 0; k < length; k++) {
+        std::string text(length, 'a');
+        text[k] = special.byte;
+        std::string expected = text.substr(0, k);
+        if (special.byte == '\t')
+          expected += std::string(8 - k % 8, ' ');
+        else
+          expected += special.stored;
+        expected += text.substr(k + 1);
+        for (bool stable : {true, false}) {
+          SCOPED_TRACE(testing::Message() << (int)(unsigned char)special.byte << " at " << k << " of " << length
+                                          << (stable ? " stable" : " copied"));
+          vesk_text_buffer buffer;
+          buffer.leave_start();
+          if (stable)
+            buffer.append_stable(text.data(), (int64_t)text.size());
+          else
+            buffer.append_bytes(text.data(), (int64_t)text.size());
+          EXPECT_EQ(joined(buffer), expected);
+        }
+      }
+    }
+  }
+}
+
 TEST(TextBufferAppend, ALoneNewlineInAColourOfItsOwnTakesNoChunk) {
   // Game lines that reset the colour before their line end: text in one colour, the newline in
   // another, as the render list keeps them.
