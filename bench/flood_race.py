@@ -73,6 +73,15 @@ def cpu_of(pid):
         return (int(fields[11]) + int(fields[12])) / TICKS
 
 
+def user_system_s(pid):
+    """User and system CPU seconds of pid, to the clock tick (a flood's split also takes in the quiet
+    seconds after it): it shows where a slow round went. On these machines that is the kernel
+    zeroing fresh pages, which costs up to ten times more in one round than in the next."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) / TICKS, int(fields[12]) / TICKS
+
+
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -164,13 +173,15 @@ def race_client(data, lines, certs, perf_file=None):
                                               str(s.client.pid)], stdout=subprocess.DEVNULL,
                                              stderr=subprocess.DEVNULL))
                 time.sleep(0.5)
-            start.update(cpu=cpu_of(s.client.pid), rss=s.rss_kb(), t=time.monotonic())
+            start.update(cpu=cpu_of(s.client.pid), split=user_system_s(s.client.pid), rss=s.rss_kb(),
+                         t=time.monotonic())
 
         server.before_send = before_send
         with harness.PingLoop(s) as loop:
             if not server.sent.wait(300):
                 raise RuntimeError("the client did not take the flood")
             end = until_flat(s.client.pid)
+            split = [b - a for a, b in zip(start["split"], user_system_s(s.client.pid))]
             for p in perf:
                 p.send_signal(signal.SIGINT)
                 p.wait(60)
@@ -182,7 +193,7 @@ def race_client(data, lines, certs, perf_file=None):
         shown = int(m.group(1)) == lines and not any(line.strip() for line in below)
         grown = s.rss_kb() - start["rss"]
         server.close()
-        return end - start["cpu"], wall, pings, shown, grown
+        return end - start["cpu"], wall, pings, shown, grown, split
 
 
 def idle_and_memory(bare, seconds):
@@ -256,8 +267,9 @@ def main():
             perf = opts.perf and n == 0 and os.path.abspath(opts.perf)
             rounds.append((tf,) + race_client(data, lines, certs, perf))
             tf, client, wall = rounds[-1][:3]
-            print(f"round {n + 1}: TinyFugue {tf:.3f} s, client {client:.3f} s ({client / tf:.3f}), "
-                  f"client wall {wall:.2f} s", flush=True)
+            user, system = rounds[-1][6]
+            print(f"round {n + 1}: TinyFugue {tf:.3f} s, client {client:.3f} s ({client / tf:.3f}; user {user:.2f} s, "
+                  f"system {system:.2f} s), client wall {wall:.2f} s", flush=True)
     finally:
         shutil.rmtree(certs, ignore_errors=True)
     median = statistics.median
