@@ -437,9 +437,14 @@ TEST_F(NetSocket, PeerCloseAndReset) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    // The peer ends the connection only once the client has it: a reset that came before the
+    // client looked would fail the connect instead (seen on a loaded machine).
+    std::atomic<bool> connected{false};
     Peer peer([&](PeerConnection &p) {
       if (c.tls && !p.accept_tls(NetEnvironment::server_context[0]))
         return;
+      for (int waited = 0; !connected && waited < 5000; waited++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (c.action == reset) {
         p.reset();
         return;
@@ -452,6 +457,7 @@ TEST_F(NetSocket, PeerCloseAndReset) {
     if (c.tls)
       s.enable_ssl();
     ASSERT_EQ(s.connect_with_timeout("127.0.0.1", peer.port, 2000), 1);
+    connected = true;
     peer.join();
     EXPECT_EQ(read_to_end(s, 3000), c.data_before);
     EXPECT_EQ(s.read_error, c.read_error);
