@@ -109,7 +109,6 @@ int copy_plain(char *dst, const unsigned char *p, int n) {
   return i;
 }
 
-
 bool printable_or_newline(unsigned char c) { return (c >= 32 && c <= 126) || c == '\n'; }
 
 // How many bytes from p on (at most n) are stored as they are: all but tabs and bytes above 127.
@@ -117,7 +116,7 @@ bool printable_or_newline(unsigned char c) { return (c >= 32 && c <= 126) || c =
 // from them need no second look to be measured with a fixed-pitch font.
 int unchanged_span(const unsigned char *p, int n, bool *printable) {
   int i = 0;
-  unsigned odd = 0; // bit k: byte i + k of the current block is a control byte (not a newline) or 127
+  unsigned odd = 0; // not 0 once a control byte (other than a newline) or 127 was seen
 #ifdef __SSE2__
   const __m128i tab = _mm_set1_epi8('\t'), newline = _mm_set1_epi8('\n');
   const __m128i low = _mm_set1_epi8(32), del = _mm_set1_epi8(127);
@@ -182,11 +181,20 @@ bool all_printable(const unsigned char *s, int n) {
   return true;
 }
 
+// The width every one of n bytes has: `uniform` (the common width of 32 to 126 in a fixed-pitch
+// font, else 0) when they are all 32 to 126 (`printable`: the caller knows they are), else 0.
+int uniform_width_of(int uniform, const unsigned char *s, int n, bool printable = false) {
+  return uniform > 0 && (printable || all_printable(s, n)) ? uniform : 0;
+}
+
+// Width of n bytes that all have the width `same` (from uniform_width_of), or by the table.
+int64_t measured_width(const int *widths, int same, const unsigned char *s, int n) {
+  return same > 0 ? (int64_t)n * same : width_of(widths, s, n);
+}
+
 // Width of n bytes; `uniform` is the common width of 32 to 126 in a fixed-pitch font, else 0.
 int64_t piece_width(const int *widths, int uniform, const unsigned char *s, int n) {
-  if (uniform > 0 && all_printable(s, n))
-    return (int64_t)n * uniform;
-  return width_of(widths, s, n);
+  return measured_width(widths, uniform_width_of(uniform, s, n), s, n);
 }
 
 // Starting from a width `sum` below `limit`: the index of the first byte that makes the sum
@@ -330,14 +338,18 @@ bool vesk_text_buffer::end_chunk_with_newline() {
   return true;
 }
 
+bool vesk_text_buffer::tail_grows_at(const char *at, bool borrowed) const {
+  const vesk_textctrl_chunk *chunk = master_tail;
+  return chunk && chunk->borrowed == borrowed && !chunk->newline_after && chunk->length < piece_limit &&
+         chunk->text + chunk->length == at && chunk->red == (uint8_t)foreground.red &&
+         chunk->green == (uint8_t)foreground.green && chunk->blue == (uint8_t)foreground.blue;
+}
+
 void vesk_text_buffer::add_borrowed(const char *text, int n, bool printable) {
-  const uint8_t red = (uint8_t)foreground.red, green = (uint8_t)foreground.green, blue = (uint8_t)foreground.blue;
   while (n > 0) {
     vesk_textctrl_chunk *chunk = master_tail;
     int from, k = n;
-    if (chunk && chunk->borrowed && !chunk->newline_after && chunk->red == red &&
-        chunk->green == green && chunk->blue == blue && chunk->length < piece_limit &&
-        chunk->text + chunk->length == text) {
+    if (tail_grows_at(text, true)) {
       from = chunk->length;
     } else {
       chunk = start_chunk(const_cast<char *>(text), true);
@@ -355,7 +367,6 @@ void vesk_text_buffer::add_borrowed(const char *text, int n, bool printable) {
 
 void vesk_text_buffer::copy_text(const unsigned char *p, int64_t length, bool cut) {
   const unsigned char *end = p + length;
-  const uint8_t red = (uint8_t)foreground.red, green = (uint8_t)foreground.green, blue = (uint8_t)foreground.blue;
   int stored = 0; // bytes this call stored (the cut counts them)
   int blanks = 0; // blanks of a tab still to store
   while (p < end || blanks > 0) {
@@ -371,9 +382,7 @@ void vesk_text_buffer::copy_text(const unsigned char *p, int64_t length, bool cu
     int from;
     int space;
     char *start;
-    if (chunk && !chunk->borrowed && !chunk->newline_after && chunk->red == red && chunk->green == green &&
-        chunk->blue == blue &&
-        chunk->length < piece_limit && text.room() > 0 && chunk->text + chunk->length == text.tail()) {
+    if (text.room() > 0 && tail_grows_at(text.tail(), false)) {
       // Same colour right behind the last chunk: it simply grows, which keeps chunk records few.
       from = chunk->length;
       start = text.tail();
@@ -485,7 +494,7 @@ void vesk_text_buffer::add_piece(vesk_textctrl_chunk *chunk, int start, int coun
   const unsigned char *s = reinterpret_cast<const unsigned char *>(chunk->text) + start;
   // With a fixed-pitch font a piece of bytes 32 to 126 is measured by multiplying; it is looked
   // at once here (or not at all when the writer knows).
-  const int uniform = uniform_width > 0 && (printable || all_printable(s, count)) ? uniform_width : 0;
+  const int uniform = uniform_width_of(uniform_width, s, count, printable);
   if (line->length == 0) {
     line->first = chunk;
     line->offset = (uint16_t)start;
@@ -503,12 +512,12 @@ void vesk_text_buffer::add_piece(vesk_textctrl_chunk *chunk, int start, int coun
     if (j < count) {
       overflow_at = j;
       stop_sum = before_overflow;
-      sum = before_overflow + (uniform ? (int64_t)(count - j) * uniform : width_of(byte_widths, s + j, count - j));
+      sum = before_overflow + measured_width(byte_widths, uniform, s + j, count - j);
     } else {
       sum = before_overflow;
     }
   } else {
-    sum += uniform ? (int64_t)count * uniform : width_of(byte_widths, s, count);
+    sum += measured_width(byte_widths, uniform, s, count);
   }
   line->length += count;
   open_width = sum < widest_line ? sum : widest_line;
@@ -587,8 +596,7 @@ bool vesk_text_buffer::calc_break_position(int index) {
     int k = available < remaining ? available : remaining;
     const unsigned char *s = reinterpret_cast<const unsigned char *>(chunk->text) + offset;
     int64_t before;
-    int uniform = uniform_width > 0 && all_printable(s, k) ? uniform_width : 0;
-    int j = find_overflow(byte_widths, uniform, s, k, sum, limit, &before);
+    int j = find_overflow(byte_widths, uniform_width_of(uniform_width, s, k), s, k, sum, limit, &before);
     if (const void *b = memrchr(s, ' ', (size_t)j)) {
       int at = (int)(static_cast<const unsigned char *>(b) - s);
       blank = break_blank{true, chunk, offset + at + 1, position + at + 1};

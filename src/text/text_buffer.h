@@ -225,6 +225,9 @@ private:
   // A new empty chunk in the foreground colour at the end of the master list.
   vesk_textctrl_chunk *start_chunk(char *text, bool borrowed);
   vesk_textctrl_chunk *spare_chunks = nullptr;
+  // Whether the last chunk can simply grow by text at `at`: of that kind (borrowed or copied), in
+  // the foreground colour, with room, and ending right there.
+  bool tail_grows_at(const char *at, bool borrowed) const;
   // printable: every byte is 32 to 126 or a newline.
   void add_borrowed(const char *text, int n, bool printable);
   // A lone newline ends the last chunk (newline_after) instead of making one; false when it cannot.
