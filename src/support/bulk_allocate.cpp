@@ -2,6 +2,7 @@
 #include "support/bulk_allocate.h"
 
 #include "support/log.h"
+#include "support/out_of_memory.h"
 
 #include <atomic>
 #include <cstdio>
@@ -43,7 +44,7 @@ void *vesk_bulk_allocate(int size, const char *label, int block_bytes) {
                     "Error in vesk_bulk_allocate(), malloc failed for %6d objects of size %6d (%9d bytes), type '%s'.  Failing and exiting.",
                     count, size, size, label);
       log_message(line, VESK_LOG_ALLOC, 9);
-      std::exit(1);
+      vesk_exit_out_of_memory();
     }
   }
   {

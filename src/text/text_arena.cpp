@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "support/log.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ void *vesk_text_map_block(size_t bytes) {
   void *raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) {
     log_message("Error in vesk_text_map_block(), mmap failed.  Failing and exiting.", VESK_LOG_ALLOC, 9);
-    std::exit(1);
+    vesk_exit_out_of_memory();
   }
   uintptr_t start = (uintptr_t)raw;
   uintptr_t aligned = (start + huge_page - 1) & ~(uintptr_t)(huge_page - 1);
@@ -89,7 +90,7 @@ void vesk_text_arena::open_block(int n) {
     b = static_cast<block *>(std::malloc(sizeof(block) + (size_t)size));
     if (!b) {
       log_message("Error in vesk_text_arena::open_block(), malloc failed.  Failing and exiting.", VESK_LOG_ALLOC, 9);
-      std::exit(1);
+      vesk_exit_out_of_memory();
     }
     b->size = size;
     b->mapped = false;

@@ -11,6 +11,7 @@
 #include "drawing/glyph_font.h"
 #include "support/bulk_allocate.h"
 #include "support/log.h"
+#include "support/out_of_memory.h"
 
 namespace {
 
@@ -658,7 +659,7 @@ void vesk_text_buffer::ensure_capacity(int index) {
       page = static_cast<vesk_textctrl_line *>(std::malloc(line_page_bytes));
       if (!page) {
         log_message("Error in vesk_text_buffer::line_at(), malloc failed.  Failing and exiting.", VESK_LOG_ALLOC, 9);
-        std::exit(1);
+        vesk_exit_out_of_memory();
       }
     } else if (i % 2 == 1) {
       page = static_cast<vesk_textctrl_line *>(vesk_text_map_block(2 * line_page_bytes));
