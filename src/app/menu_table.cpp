@@ -48,8 +48,8 @@ const vesk_menu_item vesk_menu_items[] = {
     item(6, "C&lear Scrollback", vesk_menu_clear_scrollback),
     separator(),
     item(4, "Save and &Quit", vesk_menu_save_and_quit),
-    // Without an accelerator: Control-Q belongs to the input line.
-    item(5, "&Quit", vesk_menu_quit),
+    // Without an accelerator: Control-Q belongs to the input line. "Q" is Save and Quit's letter.
+    item(5, "Q&uit", vesk_menu_quit),
     end(),
 
     menu("&Preferences"),

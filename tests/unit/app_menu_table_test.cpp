@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,7 @@ TEST(MenuTable, EveryItemInOrder) {
   const std::vector<std::string> expected = {
       "&File: 1 &Connect normal", "&File: 2 &Disconnect normal", "&File: -", "&File: 3 &Save Logfile normal",
       "&File: -", "&File: 6 C&lear Scrollback normal", "&File: -", "&File: 4 Save and &Quit normal",
-      "&File: 5 &Quit normal",
+      "&File: 5 Q&uit normal",
       "&Preferences/Layout: 7 Embedded radio", "&Preferences/Layout: 8 Left Top radio",
       "&Preferences/Layout: 9 Left Bottom radio",
       "&Preferences/Group Display: 19 Off radio", "&Preferences/Group Display: 21 Vertical radio",
@@ -103,6 +105,15 @@ TEST(MenuTable, EveryItemInOrder) {
       "&Help: 78 &More Commands normal", "&Help: -", "&Help: 93 &About normal",
   };
   EXPECT_EQ(flatten(), expected);
+  // Alt+F and one letter reach every File item: two items with one letter only move between them.
+  std::string letters;
+  for (int i = 1; vesk_menu_items[i].kind != vesk_menu_end; i++)
+    if (const char *amp = vesk_menu_items[i].label ? std::strchr(vesk_menu_items[i].label, '&') : nullptr) {
+      char letter = (char)std::tolower((unsigned char)amp[1]);
+      EXPECT_EQ(letters.find(letter), std::string::npos) << vesk_menu_items[i].label;
+      letters += letter;
+    }
+  EXPECT_EQ(letters, "cdslqu");
   // No accelerator collides with Control-Q of the input line: menu labels carry no "\t".
   for (int i = 0; i < vesk_menu_item_count; i++)
     if (vesk_menu_items[i].label) {
