@@ -79,3 +79,14 @@ TEST_F(MainWindowText, SavingTheLogWritesTheFileAndSaysWhere) {
   EXPECT_FALSE(window->save_log_to("/dev/full", false));
   EXPECT_TRUE(display_shows(window->main_display, "Logfile was not saved completely!"));
 }
+
+TEST_F(MainWindowText, SavingTheLogBetweenTheHalvesOfATagKeepsTheTagWhole) {
+  std::string first = "before the save\r\n;sqvsample;first half", rest = " second half;eqvsample;after the save\r\n";
+  window->process_socket_data(first.data(), (int)first.size());
+  std::string path = home + "/mid-tag.txt";
+  EXPECT_TRUE(window->save_log_to(path.c_str(), true));
+  window->process_socket_data(rest.data(), (int)rest.size());
+  EXPECT_TRUE(display_shows(window->main_display, "after the save"));
+  EXPECT_FALSE(display_shows(window->main_display, "second half"));
+  EXPECT_FALSE(display_shows(window->main_display, "eqvsample"));
+}

@@ -11,7 +11,7 @@ bool vesk_mw::save_log_to(const char *path, bool plain_text) {
   vesk_log_outcome outcome = vesk_save_log(main_display->interpreter, path, format);
   vesk_fixed_text message;
   vesk_log_save_message(outcome, path, format, message);
-  reset_output_state();
+  // No output reset: it would cut a tag that is half received into text on the screen.
   show_local_text(message.c_str());
   main_display->refresh_all();
   return outcome == vesk_log_saved;
