@@ -1,4 +1,5 @@
-// Opening a web link in the external browser "firefox", waiting for it or polling for its end.
+// Opening a web link in the external browser ("firefox", else the desktop's opener), waiting for
+// it or polling for its end.
 #pragma once
 
 #include <sys/types.h>
@@ -6,8 +7,10 @@
 #include "support/fixed_text.h"
 
 // Starts "firefox" (searched on PATH) with the URL as its only argument, never through a shell,
-// and waits until that program ends. A normal end counts as success whatever the exit status
-// (so a missing browser is not detected here); death by a signal or a failed start is a failure.
+// and waits until that program ends; when firefox cannot be started, "xdg-open", then
+// "x-www-browser". A link without an http, https or ftp scheme is given as "http://" + link, so
+// the browser never opens a local file. A normal end counts as success whatever the exit status;
+// death by a signal, or none of the programs started, is a failure.
 // A URL that begins with "-" would reach the browser as an option and is refused.
 // The wait lasts as long as the browser program runs: the GUI thread uses the form below.
 bool vesk_launch_browser(const char *url);
@@ -19,7 +22,7 @@ enum vesk_browser_outcome { VESK_BROWSER_RUNNING, VESK_BROWSER_LAUNCHED, VESK_BR
 struct vesk_browser_launch {
   pid_t pid = -1;
   vesk_browser_outcome outcome = VESK_BROWSER_FAILED;
-  // The link, for the explanation shown when the launch failed.
+  // The address handed to the browser, for the explanation shown when the launch failed.
   vesk_fixed_text url;
 };
 

@@ -190,7 +190,7 @@ class MenusAndLinks(unittest.TestCase):
                 wait_for(lambda: s.server.hello_lines(), 30, "the hello line")
                 for command, pattern, url in [
                         ("help", r"http://www\.quorveth\.net/guide", "http://www.quorveth.net/guide"),
-                        ("board", r"www\.quorveth\.net/maps\?qv", "www.quorveth.net/maps?qv")]:
+                        ("board", r"www\.quorveth\.net/maps\?qv", "http://www.quorveth.net/maps?qv")]:
                     s.type_line(command)
                     shot, found = s.wait_screen(command, lambda shot: reader.find(shot, pattern), 30,
                                                 f"the link after '{command}'")

@@ -59,3 +59,28 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   std::string rm = "rm -rf " + dir;
   EXPECT_EQ(system(rm.c_str()), 0);
 }
+
+TEST(MainWindow, ALinkOpensAsAWebAddressOrTheWindowSaysWhyNot) {
+  std::string record;
+  std::string dir = start_offline_with_recording_browser(&record);
+  vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
+  window->Show();
+  settle(300);
+  window->open_url("www.quorveth.net/forum");
+  for (int i = 0; i < 100 && slurp(record).empty(); i++)
+    settle(50);
+  EXPECT_EQ(slurp(record), "http://www.quorveth.net/forum\n");
+
+  // No browser program anywhere on PATH: the player reads where the link leads.
+  std::string path = std::getenv("PATH");
+  setenv("PATH", (dir + "/nowhere").c_str(), 1);
+  window->open_url("www.quorveth.net/maps");
+  for (int i = 0; i < 100 && !display_shows(window->main_display, "Sorry, but I can't seem invoke"); i++)
+    settle(50);
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_TRUE(display_shows(window->main_display, "Sorry, but I can't seem invoke the FireFox browser."));
+  EXPECT_TRUE(display_shows(window->main_display, "http://www.quorveth.net/maps"));
+  window->Destroy();
+  settle(100);
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}

@@ -124,8 +124,8 @@ TEST_F(Browser, HowTheProgramEndsDecidesTheOutcome) {
       {"non-zero exit", "exit 3", false, true},
       {"killed", "kill -KILL $$", false, false},
       {"terminated", "kill -TERM $$", false, false},
-      // The child cannot run the program and ends with a status: not detected here.
-      {"no firefox", "", true, true},
+      // No browser program at all: nothing was launched, and the player is told.
+      {"no browser", "", true, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);
@@ -138,7 +138,7 @@ TEST_F(Browser, HowTheProgramEndsDecidesTheOutcome) {
 
     Script(c.tail);
     vesk_browser_launch launch;
-    ASSERT_TRUE(vesk_browser_launch_async("http://example.test/", &launch));
+    EXPECT_EQ(vesk_browser_launch_async("http://example.test/", &launch), !c.missing);
     vesk_browser_outcome outcome = VESK_BROWSER_RUNNING;
     for (int i = 0; i < 500 && outcome == VESK_BROWSER_RUNNING; i++) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -147,6 +147,72 @@ TEST_F(Browser, HowTheProgramEndsDecidesTheOutcome) {
     EXPECT_EQ(outcome, c.launched ? VESK_BROWSER_LAUNCHED : VESK_BROWSER_FAILED);
     EXPECT_EQ(log_since(offset).find("vesk_http_fork()"), std::string::npos);
     setenv("PATH", (tmp + "/bin:" + old_path).c_str(), 1);
+  }
+}
+
+TEST_F(Browser, FirefoxFirstThenTheDesktopsOpener) {
+  // Each program that exists records its name; PATH holds only these.
+  const char *const names[] = {"firefox", "xdg-open", "x-www-browser"};
+  struct Case {
+    const char *label;
+    bool present[3];
+    bool runnable_firefox;
+    const char *ran; // null: nothing started
+  } cases[] = {
+      {"all three", {true, true, true}, true, "firefox"},
+      {"Debian's firefox-esr: no firefox", {false, true, true}, true, "xdg-open"},
+      {"only x-www-browser", {false, false, true}, true, "x-www-browser"},
+      {"a firefox that cannot be executed", {true, true, false}, false, "xdg-open"},
+      {"none", {false, false, false}, true, nullptr},
+  };
+  const std::string bin = tmp + "/only";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    remove_tree(bin);
+    ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+    for (int i = 0; i < 3; i++)
+      if (c.present[i]) {
+        const std::string file = bin + "/" + names[i];
+        write_file(file, std::string("#!/bin/sh\nprintf '%s %s' ") + names[i] + " \"$1\" > '" + tmp + "/ran'\n");
+        chmod(file.c_str(), i == 0 && !c.runnable_firefox ? 0644 : 0755);
+      }
+    setenv("PATH", bin.c_str(), 1);
+    unlink((tmp + "/ran").c_str());
+    EXPECT_EQ(vesk_launch_browser("http://example.test/one"), c.ran != nullptr);
+    EXPECT_EQ(read_file(tmp + "/ran"), c.ran ? std::string(c.ran) + " http://example.test/one" : "");
+
+    unlink((tmp + "/ran").c_str());
+    vesk_browser_launch launch;
+    EXPECT_EQ(vesk_browser_launch_async("http://example.test/two", &launch), c.ran != nullptr);
+    for (int i = 0; i < 500 && vesk_browser_poll(&launch) == VESK_BROWSER_RUNNING; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(vesk_browser_poll(&launch), c.ran ? VESK_BROWSER_LAUNCHED : VESK_BROWSER_FAILED);
+    EXPECT_EQ(read_file(tmp + "/ran"), c.ran ? std::string(c.ran) + " http://example.test/two" : "");
+  }
+}
+
+TEST_F(Browser, LinksWithoutAWebSchemeOpenAsHttpAddresses) {
+  const struct {
+    const char *link, *opened;
+  } cases[] = {
+      {"www.quorveth.net/forum", "http://www.quorveth.net/forum"},
+      {"/usr/share/doc/x/x.html", "http:///usr/share/doc/x/x.html"},
+      {"x.html", "http://x.html"},
+      {"file:///etc/passwd", "http://file:///etc/passwd"},
+      {"localhost:8080/help", "http://localhost:8080/help"},
+      {"http://example.test/a", "http://example.test/a"},
+      {"HTTPS://example.test/b", "HTTPS://example.test/b"},
+      {"ftp://example.test/c", "ftp://example.test/c"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_TRUE(vesk_launch_browser(c.link));
+    EXPECT_EQ(read_file(tmp + "/arg1"), c.opened);
+    vesk_browser_launch launch;
+    ASSERT_TRUE(vesk_browser_launch_async(c.link, &launch));
+    EXPECT_STREQ(launch.url.c_str(), c.opened);
+    for (int i = 0; i < 500 && vesk_browser_poll(&launch) == VESK_BROWSER_RUNNING; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
