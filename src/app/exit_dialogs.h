@@ -35,6 +35,9 @@ struct vesk_dialog_form {
   const char *message;
   vesk_dialog_button buttons[3];
   int button_count;
+  // Hidden when the connection ends: its buttons log off or disconnect, and offline "quit" ends
+  // the program. A dialog that only asks to end the program may stay.
+  bool needs_connection;
 };
 
 extern const vesk_dialog_form vesk_dialogs[vesk_dialog_count];

@@ -161,6 +161,26 @@ class MenusAndLinks(unittest.TestCase):
         finally:
             server.stop()
 
+    def test_a_log_off_question_left_open_goes_with_the_connection(self):
+        server = harness.DemoServer(harness.artefact_dir("menus_open_question_server"), "server", login=True)
+        try:
+            with Session("menus_open_question", server=False, server_address=server.address) as s:
+                s.log_in(server)
+                s.send_delete_window()
+                wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
+                self.dialog(s, "Logoff Warning")
+                # The character leaves from the input line while the question is still open.
+                s.type_line("quit")
+                reader = harness.shared_reader()
+                s.wait_screen("closed", lambda shot: reader.find(shot, r"^Connection closed by server\.$"), 30,
+                              "the closed connection on the screen")
+                # Its "Logoff" would now send "quit" offline, which ends the program.
+                wait_for(lambda: s.xdotool("search", "--onlyvisible", "--name", "^Logoff Warning$")[0] != 0, 10,
+                         "the question gone")
+                self.assertTrue(s.alive())
+        finally:
+            server.stop()
+
     def test_close_box_while_creating_asks_before_quitting(self):
         server = harness.DemoServer(harness.artefact_dir("menus_newbie_server"), "server", login=True)
         try:

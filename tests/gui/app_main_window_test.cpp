@@ -1,5 +1,6 @@
 // The main window as a real window: its layout on the background, the logo and web address
 // painted on it, and a click on the address starting the browser on the game's main page.
+#include "app/wx/confirm_dialog.h"
 #include "app/wx/main_window.h"
 #include "main_window_fixture.h"
 #include "panels/wx/automap_window.h"
@@ -58,6 +59,30 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   settle(100);
   std::string rm = "rm -rf " + dir;
   EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+TEST(MainWindow, QuestionsThatLogOffGoWhenTheConnectionEnds) {
+  std::string record;
+  std::string dir = start_offline_with_recording_browser(&record);
+  vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
+  window->Show();
+  settle(300);
+  for (int d = 0; d < vesk_dialog_count; d++)
+    window->show_dialog(d);
+  settle(100);
+  window->handle_disconnect("Connection closed by server.");
+  settle(100);
+  // Only the question that merely ends the program stays.
+  const struct {
+    int dialog;
+    bool shown;
+  } rows[] = {{vesk_newbie_quit, true},        {vesk_save_quit, false}, {vesk_pgm_exit, false},
+              {vesk_newbie_disconnect, false}, {vesk_disconnect, false}};
+  for (const auto &r : rows)
+    EXPECT_EQ(window->dialogs[r.dialog]->IsShown(), r.shown) << vesk_dialogs[r.dialog].title;
+  window->Destroy();
+  settle(100);
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 
 TEST(MainWindow, ALinkOpensAsAWebAddressOrTheWindowSaysWhyNot) {

@@ -330,6 +330,7 @@ void vesk_mw::handle_disconnect(const char *reason) {
   end_all_diversions();
   input_window->select_history(0);
   connection_state = offline;
+  hide_connection_dialogs();
   button_panels_connection_ended();
   SetTitle("Quorveth");
   show_automap();

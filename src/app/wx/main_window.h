@@ -203,6 +203,8 @@ public:
   void verify_disconnect();
   void run_exit_step(const vesk_exit_step &step);
   void show_dialog(int dialog);
+  // The dialogs that log off or disconnect make no sense offline.
+  void hide_connection_dialogs();
   void save_logfile();
   // Saves the main display's scrollback to path, as plain text when plain_text is set, else as
   // HTML, and says in the main display whether it worked (main_window_log.cpp). True on success.

@@ -201,6 +201,12 @@ void vesk_mw::show_dialog(int dialog) {
     dialogs[dialog]->show_centred();
 }
 
+void vesk_mw::hide_connection_dialogs() {
+  for (vesk_confirm_dialog *dialog : dialogs)
+    if (dialog && dialog->form.needs_connection)
+      dialog->Hide();
+}
+
 void vesk_mw::verify_program_exit() {
   run_exit_step(vesk_verify_program_exit(connection.is_connected(), connection_state));
 }
