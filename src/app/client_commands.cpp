@@ -156,6 +156,8 @@ const char *const vesk_keyboard_help_lines[] = {
     "\nControl ]         - increase automap size",
     "\nControl {         - decrease input window size",
     "\nControl }         - increase input window size",
+    "\nControl-Shift Up  - taller channel window",
+    "\nControl-Shift Dn  - lower channel window",
     "\nControl 1-9       - quick open/close of popup windows",
     "\nControl-Shift 1-9 - quick enable/disable of various features",
 };

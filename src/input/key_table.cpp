@@ -53,15 +53,42 @@ vesk_line_action make(int kind, int value = 0, const char *text = nullptr) {
   return a;
 }
 
+bool layout_symbol(int c) { return (c >= '0' && c <= '9') || c == '+' || c == '-'; }
+
+// The digit, "+" or "-" a key stands for with Ctrl: what it types in the Shift state pressed,
+// else what it types in the other one (US Shift+9 types "(", French 1 needs Shift); the key
+// code itself when the layout is unknown ("=" and "_" sit on the US keys of "+" and "-"). Only
+// for keys that type characters: the keypad's digits are not the digit keys.
+int ctrl_symbol(const vesk_key_press &k) {
+  int typed = k.shift ? k.shifted_char : k.base_char;
+  int other = k.shift ? k.base_char : k.shifted_char;
+  if (layout_symbol(typed))
+    return typed;
+  if (layout_symbol(other))
+    return other;
+  if (k.key == '=')
+    return '+';
+  if (k.key == '_')
+    return '-';
+  return k.key;
+}
+
 // The Ctrl table; false when the key is not in it.
 bool ctrl_table(const vesk_key_press &k, const vesk_key_context &c, vesk_line_action *out) {
-  int key = k.key;
-  if (key == '+' || key == '=' || key == vesk_key_kp_add) {
-    *out = k.shift ? make(vesk_act_channel_height, 5) : make(vesk_act_font_size, 1);
+  // The keypad and the other named keys are what they are on every layout; a key that types
+  // a character outside ASCII (a French "ç" with 9 on Shift) goes by its layout too.
+  int key = k.key < vesk_key_up || k.key == vesk_key_other ? ctrl_symbol(k) : k.key;
+  if (key == '+' || key == vesk_key_kp_add) {
+    *out = make(vesk_act_font_size, 1);
     return true;
   }
-  if (key == '-' || key == '_' || key == vesk_key_kp_subtract) {
-    *out = k.shift ? make(vesk_act_channel_height, -5) : make(vesk_act_font_size, -1);
+  if (key == '-' || key == vesk_key_kp_subtract) {
+    *out = make(vesk_act_font_size, -1);
+    return true;
+  }
+  // The channel window's height on keys every layout has.
+  if (k.shift && (key == vesk_key_up || key == vesk_key_down)) {
+    *out = make(vesk_act_channel_height, key == vesk_key_up ? 5 : -5);
     return true;
   }
   if (key >= '0' && key <= '9') {

@@ -62,6 +62,11 @@ struct vesk_key_press {
   bool shift = false;
   bool alt = false;
   bool meta = false;
+  // The ASCII characters the physical key types without and with Shift on the player's keyboard
+  // layout, 0 when unknown or not ASCII. The Ctrl keys for digits, "+" and "-" go by them, so
+  // they work on every layout (a US "+" needs Shift, a French digit too).
+  int base_char = 0;
+  int shifted_char = 0;
 };
 
 // What the line and the settings look like at the moment of the press.

@@ -1,7 +1,11 @@
-"""End-to-end tests of the input line's history as the player meets it (the close box while a
-character is in the game is in test_menus_and_links, with the dialog it raises)."""
+"""End-to-end tests of the input line's history and its Ctrl keys on several keyboard layouts as
+the player meets them (the close box while a character is in the game is in test_menus_and_links,
+with the dialog it raises)."""
 
 import os
+import re
+import shutil
+import subprocess
 import sys
 import time
 import unittest
@@ -45,6 +49,40 @@ class KeysAndClose(unittest.TestCase):
         finally:
             server.stop()
 
+    def test_ctrl_keys_for_text_size_and_panels_on_any_layout(self):
+        server = harness.DemoServer(harness.artefact_dir("keys_layouts_server"), "server", login=True)
+        home = harness.home_with_character("Aldric", {})
+        character = os.path.join(home, ".Quorveth", "char_configs", "Aldric.cfg")
+        try:
+            # xdotool presses what each key symbol needs on the layout in force: Shift with "=" for
+            # a US "+", nothing more for a German one, Shift for a French digit.
+            size = 8
+            for n, (layout, keys, step) in enumerate([
+                    ("us", ["ctrl+plus", "ctrl+minus", "ctrl+plus", "ctrl+KP_Add"], 2),
+                    ("de", ["ctrl+plus", "ctrl+minus", "ctrl+plus"], 1),
+                    ("fr", ["ctrl+plus", "ctrl+plus", "ctrl+minus"], 1)]):
+                with Session("keys_layout_" + layout, server=False, server_address=server.address,
+                             home=home) as s:
+                    subprocess.run(["setxkbmap", "-display", s.xvfb.display, layout], check=True, timeout=20)
+                    s.log_in(server)
+                    s.type_line("", enter=False)
+                    self.press(s, *keys, "ctrl+shift+9")
+                    time.sleep(0.5)
+                    s.send_delete_window()
+                    rc, out = s.xdotool("search", "--sync", "--onlyvisible", "--name", "^Logoff Warning$")
+                    s.xdotool("mousemove", "--window", out.split()[0], 20, 10)
+                    self.press(s, "alt+e")
+                    self.assertEqual(s.wait_exit(30), 0)
+                with open(character, encoding="latin-1") as f:
+                    saved = dict(re.findall(r"<(\w+)>([^<]*)</\1>", f.read()))
+                size += step
+                self.assertEqual(saved.get("font_size"), str(size), layout)
+                # The channel window keeps its height; the scroll bar switches once a session.
+                self.assertEqual(saved.get("channel_window_height", "25"), "25", layout)
+                self.assertEqual(saved.get("mw_scrollbar_enable"), "0" if n % 2 == 0 else "1", layout)
+        finally:
+            server.stop()
+            shutil.rmtree(home, ignore_errors=True)
 
 if __name__ == "__main__":
     unittest.main()

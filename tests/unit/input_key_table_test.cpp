@@ -79,11 +79,13 @@ const key_case cases[] = {
     // The Ctrl table, without and with Shift.
     {'=', C, 0, vesk_act_font_size, nullptr, 1},
     {'+', C, 0, vesk_act_font_size, nullptr, 1},
-    {'=', C | S, 0, vesk_act_channel_height, nullptr, 5},
+    {'=', C | S, 0, vesk_act_font_size, nullptr, 1},
     {'-', C, 0, vesk_act_font_size, nullptr, -1},
     {'_', C, 0, vesk_act_font_size, nullptr, -1},
     {vesk_key_kp_subtract, C, 0, vesk_act_font_size, nullptr, -1},
-    {'-', C | S, 0, vesk_act_channel_height, nullptr, -5},
+    {'-', C | S, 0, vesk_act_font_size, nullptr, -1},
+    {vesk_key_up, C | S, 0, vesk_act_channel_height, nullptr, 5},
+    {vesk_key_down, C | S, 0, vesk_act_channel_height, nullptr, -5},
     {'1', C, PLAY, vesk_act_toggle_popup, nullptr, 1},
     {'9', C, PLAY, vesk_act_toggle_popup, nullptr, 9},
     {'0', C, PLAY, vesk_act_toggle_popup, nullptr, 10},
@@ -203,6 +205,45 @@ const repeat_script repeat_scripts[] = {
      {{'+', 'A', 0, vesk_act_type}, {'+', 'A', 0, vesk_act_type}, {'+', vesk_key_up, 0, vesk_act_history_up},
       {'+', vesk_key_up, 0, vesk_act_history_up}}},
 };
+
+TEST(KeyTable, CtrlDigitsPlusAndMinusGoByTheLayout) {
+  // The toolkit's code of a key, what it types without and with Shift, and the Shift pressed.
+  struct layout_case {
+    const char *layout;
+    int code, base, shifted, mods;
+    int kind;
+    const char *text;
+    int value;
+  } cases[] = {
+      {"us + (Shift with =)", '+', '=', '+', C | S, vesk_act_font_size, nullptr, 1},
+      {"us =", '=', '=', '+', C, vesk_act_font_size, nullptr, 1},
+      {"us _ (Shift with -)", '_', '-', '_', C | S, vesk_act_font_size, nullptr, -1},
+      {"us ( is Shift with 9", '(', '9', '(', C | S, vesk_act_toggle_setting, "mw_scrollbar_enable", 0},
+      {"us ! is Shift with 1", '!', '1', '!', C | S, vesk_act_toggle_setting, "automap_display", 0},
+      {"us 9", '9', '9', '(', C, vesk_act_toggle_popup, nullptr, 9},
+      {"de +", '+', '+', '*', C, vesk_act_font_size, nullptr, 1},
+      {"de * (Shift with +)", '*', '+', '*', C | S, vesk_act_font_size, nullptr, 1},
+      {"de ) is Shift with 9", ')', '9', ')', C | S, vesk_act_toggle_setting, "mw_scrollbar_enable", 0},
+      {"fr & with 1 on Shift", '&', '&', '1', C, vesk_act_toggle_popup, nullptr, 1},
+      {"fr 1 (Shift with &)", '1', '&', '1', C | S, vesk_act_toggle_setting, "automap_display", 0},
+      {"fr - with 6 on Shift", '-', '-', '6', C, vesk_act_font_size, nullptr, -1},
+      {"fr 6 (Shift with -)", '6', '-', '6', C | S, vesk_act_ignore, nullptr, 0},
+      {"fr + (Shift with =)", '+', '=', '+', C | S, vesk_act_font_size, nullptr, 1},
+      {"fr 9 (Shift with ç)", vesk_key_other, 0, '9', C | S, vesk_act_toggle_setting, "mw_scrollbar_enable", 0},
+      {"letters stay letters", 'M', 'm', 'M', C, vesk_act_toggle_setting, "automap_display", 0},
+  };
+  for (const layout_case &c : cases) {
+    SCOPED_TRACE(c.layout);
+    vesk_key_press k = key(c.code, c.mods);
+    k.base_char = c.base;
+    k.shifted_char = c.shifted;
+    vesk_key_state state;
+    vesk_line_action a = state.press(k, context(PLAY));
+    EXPECT_EQ(a.kind, c.kind);
+    EXPECT_EQ(a.value, c.value);
+    EXPECT_STREQ(a.text ? a.text : "", c.text ? c.text : "");
+  }
+}
 
 TEST(KeyTable, AutoRepeat) {
   for (const repeat_script &s : repeat_scripts) {

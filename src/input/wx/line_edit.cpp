@@ -9,6 +9,7 @@
 #include "text/text_buffer.h"
 #include "text/wx/clipboard.h"
 
+#include <gdk/gdk.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/log.h>
@@ -83,6 +84,30 @@ int engine_key(int code) {
   if (code >= 32 && code <= 126)
     return code;
   return vesk_key_other;
+}
+
+// The ASCII character the physical key (a hardware key code) types at a Shift level (0 without,
+// 1 with) of the keyboard's first layout group, 0 when none. The first group holds the
+// characters a layout switcher's shortcuts use too.
+int layout_char(unsigned hardware_code, int level) {
+  GdkDisplay *display = gdk_display_get_default();
+  GdkKeymap *keymap = display ? gdk_keymap_get_for_display(display) : nullptr;
+  GdkKeymapKey *keys = nullptr;
+  guint *keyvals = nullptr;
+  gint count = 0;
+  if (!keymap || !gdk_keymap_get_entries_for_keycode(keymap, hardware_code, &keys, &keyvals, &count))
+    return 0;
+  int found = 0, group = -1;
+  for (gint i = 0; i < count; i++) {
+    if (keys[i].level != level || (group >= 0 && keys[i].group >= group))
+      continue;
+    guint32 c = gdk_keyval_to_unicode(keyvals[i]);
+    found = c > 32 && c < 127 ? (int)c : 0;
+    group = keys[i].group;
+  }
+  g_free(keys);
+  g_free(keyvals);
+  return found;
 }
 
 } // namespace
@@ -308,6 +333,10 @@ void vesk_line_edit::on_key_down(wxKeyEvent &event) {
   press.shift = event.ShiftDown();
   press.alt = event.AltDown();
   press.meta = event.MetaDown();
+  if (press.ctrl) {
+    press.base_char = layout_char(event.GetRawKeyFlags(), 0);
+    press.shifted_char = layout_char(event.GetRawKeyFlags(), 1);
+  }
   vesk_key_context context;
   context.keypad_walking = host->get_setting("keypad_walking") != 0;
   context.push_through = host->get_setting("cmd_pushthrough") != 0;
