@@ -134,6 +134,9 @@ public:
   int colorflash_enable;
   // Popup geometry; lookups take the first record with the name.
   std::vector<vesk_popup_geometry> popup_windows;
+  // Not saved: the mode the group display had when it was last turned off, which turning it on
+  // again brings back.
+  int group_shown_mode = 1;
 
   // Every int setting back to its default; fonts, font sizes, name and popups stay.
   void set_int_defaults();
@@ -252,6 +255,8 @@ public:
   static void set_locking_scrollback_enable(int value);
   static int get_group_status_display();
   static void set_group_status_display(int value);
+  // Off, or on again in the mode it had (Vertical when it never had one).
+  static void toggle_group_status_display();
   static int get_group_status_inverted_bars();
   static void set_group_status_inverted_bars(int value);
   static int get_current_layout();

@@ -345,12 +345,21 @@ void vesk_config::set_mw_scrollbar_enable(int value) {
 }
 
 void vesk_config::set_group_status_display(int value) {
+  vesk_config *config = current();
+  if (config && value == 0 && config->group_status_display != 0)
+    config->group_shown_mode = config->group_status_display;
   if (!store(&vesk_config::group_status_display, value, true))
     return;
   check_group_display(value);
   host().group_display_changed(value);
   host().relayout();
   host().mark_settings_changed();
+}
+
+void vesk_config::toggle_group_status_display() {
+  vesk_config *config = current();
+  if (config)
+    set_group_status_display(config->group_status_display ? 0 : config->group_shown_mode);
 }
 
 void vesk_config::set_current_layout(int value) {

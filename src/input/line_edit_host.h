@@ -3,6 +3,8 @@
 // default, so an owner implements only what exists.
 #pragma once
 
+#include "input/key_table.h"
+
 class vesk_text_buffer;
 
 class vesk_line_edit_host {
@@ -31,6 +33,8 @@ public:
     return 0;
   }
   virtual void set_setting(const char *name, int value) { (void)name, (void)value; }
+  // Turns a setting's panel off or on (Ctrl+Shift with a digit).
+  virtual void toggle_setting(const char *name) { set_setting(name, vesk_toggled_setting(name, get_setting(name))); }
 
   // The main text font's point size (0: unknown, nothing changes), and a new size applied to
   // every window as a font change is.

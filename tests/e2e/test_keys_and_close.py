@@ -51,7 +51,7 @@ class KeysAndClose(unittest.TestCase):
 
     def test_ctrl_keys_for_text_size_and_panels_on_any_layout(self):
         server = harness.DemoServer(harness.artefact_dir("keys_layouts_server"), "server", login=True)
-        home = harness.home_with_character("Aldric", {})
+        home = harness.home_with_character("Aldric", {"group_status_display": 2})
         character = os.path.join(home, ".Quorveth", "char_configs", "Aldric.cfg")
         try:
             # xdotool presses what each key symbol needs on the layout in force: Shift with "=" for
@@ -66,7 +66,8 @@ class KeysAndClose(unittest.TestCase):
                     subprocess.run(["setxkbmap", "-display", s.xvfb.display, layout], check=True, timeout=20)
                     s.log_in(server)
                     s.type_line("", enter=False)
-                    self.press(s, *keys, "ctrl+shift+9")
+                    # The group display off and on again keeps its Horizontal mode.
+                    self.press(s, *keys, "ctrl+shift+9", "ctrl+shift+2", "ctrl+shift+2")
                     time.sleep(0.5)
                     s.send_delete_window()
                     rc, out = s.xdotool("search", "--sync", "--onlyvisible", "--name", "^Logoff Warning$")
@@ -80,6 +81,7 @@ class KeysAndClose(unittest.TestCase):
                 # The channel window keeps its height; the scroll bar switches once a session.
                 self.assertEqual(saved.get("channel_window_height", "25"), "25", layout)
                 self.assertEqual(saved.get("mw_scrollbar_enable"), "0" if n % 2 == 0 else "1", layout)
+                self.assertEqual(saved.get("group_status_display"), "2", layout)
         finally:
             server.stop()
             shutil.rmtree(home, ignore_errors=True)

@@ -983,3 +983,31 @@ TEST(InterruptedSave, OldFilesStayWhole) {
 }
 
 } // namespace
+
+TEST(GroupDisplay, TurnedOnAgainItComesBackInTheModeItHad) {
+  std::unique_ptr<vesk_config> config = vesk_config::make_fresh();
+  vesk_config *saved = vesk_config::current_char_cfg;
+  vesk_config::current_char_cfg = config.get();
+  const struct {
+    int mode;
+    bool off_by_menu; // else by the toggle
+    int back;
+  } rows[] = {{2, false, 2}, {2, true, 2}, {1, false, 1}, {1, true, 1}};
+  for (const auto &r : rows) {
+    vesk_config::set_group_status_display(r.mode);
+    if (r.off_by_menu)
+      vesk_config::set_group_status_display(0);
+    else
+      vesk_config::toggle_group_status_display();
+    EXPECT_EQ(vesk_config::get_group_status_display(), 0) << r.mode;
+    vesk_config::toggle_group_status_display();
+    EXPECT_EQ(vesk_config::get_group_status_display(), r.back) << r.mode << " " << r.off_by_menu;
+  }
+  // Off from the start (as a character file may hold it): on means Vertical.
+  std::unique_ptr<vesk_config> fresh = vesk_config::make_fresh();
+  fresh->group_status_display = 0;
+  vesk_config::current_char_cfg = fresh.get();
+  vesk_config::toggle_group_status_display();
+  EXPECT_EQ(vesk_config::get_group_status_display(), 1);
+  vesk_config::current_char_cfg = saved;
+}

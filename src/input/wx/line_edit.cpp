@@ -427,7 +427,7 @@ void vesk_line_edit::perform(const vesk_line_action &action, wxKeyEvent &event) 
     host->toggle_popup_button(action.value);
     break;
   case vesk_act_toggle_setting:
-    host->set_setting(action.text, vesk_toggled_setting(action.text, host->get_setting(action.text)));
+    host->toggle_setting(action.text);
     break;
   case vesk_act_copy_or_break:
     copy_or_break();

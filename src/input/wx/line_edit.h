@@ -125,6 +125,13 @@ public:
     if (const setting_entry *e = find(name))
       e->set(value);
   }
+  void toggle_setting(const char *name) override {
+    // The group display comes back in the mode it had, not merely "on".
+    if (name && std::strcmp(name, "group_status_display") == 0)
+      vesk_config::toggle_group_status_display();
+    else
+      vesk_line_edit_host::toggle_setting(name);
+  }
 
 private:
   struct setting_entry {
