@@ -111,6 +111,22 @@ class RunningClient(unittest.TestCase):
             lines = self.reader.read(shot)
             self.assertNotIn("Connection to server lost.", lines, shot.path)
             self.assertEqual(lines.count(HINT), 1, shot.path)
+            # The offline "Connect" and "Quit" buttons; they go as the next connection starts,
+            # before the game labels its own.
+            self.assertGreater(self.hint_label_pixels(s, shot), 20, shot.path)
+            s.type_line("connect")
+            shot, _ = s.wait_screen("reconnected", lambda sc: self.reader.read(sc).count(
+                "Welcome to the Quorveth demo world.") == 2, 30, "the second welcome")
+            self.assertEqual(self.hint_label_pixels(s, shot), 0, shot.path)
+
+    def hint_label_pixels(self, s, shot):
+        """Yellow label pixels in the hint buttons' column at the window's right edge."""
+        x, y, width, height = s.geometry()
+        n = 0
+        for row in range(y, y + height // 2):
+            line = shot.rgb[(row * shot.width + x + width - 99) * 3:(row * shot.width + x + width) * 3]
+            n += sum(1 for i in range(0, len(line), 3) if line[i] > 150 and line[i + 1] > 150 and line[i + 2] < 100)
+        return n
 
     def test_refused_connection_then_connect_to_given_port(self):
         with self.session(server=False, server_address=f"127.0.0.1:{harness.closed_port()}") as s:

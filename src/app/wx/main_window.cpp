@@ -296,6 +296,7 @@ void vesk_mw::on_close(wxCloseEvent &event) {
 // ---- connection manager, window side ----
 
 void vesk_mw::socket_connect(int port) {
+  button_panels_connecting();
   reset_output_state();
   show_local_text("\n");
   show_local_text("Connecting to server...\n");

@@ -122,6 +122,7 @@ public:
   void create_button_panels();
   void place_button_panels(const vesk_layout &layout);
   void button_panels_login();
+  void button_panels_connecting();
   void button_panels_connection_ended();
   void button_panels_tag(int handler, const char *name, int number, const char *data);
   void tag_config(const char *data);

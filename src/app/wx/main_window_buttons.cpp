@@ -136,6 +136,9 @@ void vesk_mw::tag_config(const char *data) {
 
 void vesk_mw::button_panels_login() { fkey_buttons->set_enabled(true); }
 
+// The offline "Connect" and "Quit" go as a connection starts: the game labels its own.
+void vesk_mw::button_panels_connecting() { hint_buttons->clear_all(); }
+
 void vesk_mw::button_panels_connection_ended() {
   hint_buttons->connection_ended();
   fkey_buttons->set_enabled(false);
