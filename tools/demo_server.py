@@ -99,6 +99,7 @@ class Connection:
         self.number = number
         self.lock = threading.Lock()
         self.open = True
+        self.hung = False  # "hang": neither reads nor writes any more
         # "name", then "password", then "playing"; without a log-in straight to "playing".
         self.stage = "playing" if server.options.no_login else "name"
         self.creating = False  # "new" at the name prompt starts a new character
@@ -109,7 +110,7 @@ class Connection:
     def send(self, text):
         data = text.encode("latin-1", "replace") if isinstance(text, str) else text
         with self.lock:
-            if not self.open:
+            if not self.open or self.hung:
                 return
             try:
                 self.tls.sendall(data)
@@ -269,6 +270,9 @@ class Connection:
                 if self.server.hello_pending(self):
                     continue
                 self.handle(text.rstrip("\r"))
+            # A hung server neither reads nor writes; the connection stays open.
+            while self.hung and self.open:
+                time.sleep(0.5)
         self.close()
 
 
@@ -277,6 +281,7 @@ def cmd_help(conn, _):
     for name, text in [("look", "look around"), ("say <text>", "speak"), ("time", "the time of day"),
                        ("burst <MB>", "a flood of text"), ("split", "an item in pieces"),
                        ("close", "the server closes the connection"), ("reset", "the connection is reset"),
+                       ("hang", "the server stops answering"),
                        ("version", "the server's version"), ("ring", "ring the bell tower"),
                        ("open", "open the door"), ("spar", "a round with the training dummy"),
                        ("sound <name>", "the server plays a sound"), ("flash <colours>", "a colour flash"),
@@ -307,6 +312,12 @@ def cmd_burst(conn, rest):
     except ValueError:
         mb = 1
     conn.burst(max(0.0, min(mb, 100.0)))
+
+
+def cmd_hang(conn, _):
+    """The server stops reading and writing; the connection stays open."""
+    conn.line(f"{WHITE}The world holds its breath.{RESET}")
+    conn.hung = True
 
 
 def cmd_qvping(conn, _):
@@ -399,6 +410,7 @@ COMMANDS = {
     "recall": cmd_recall,
     "board": cmd_board,
     "qvping": cmd_qvping,
+    "hang": cmd_hang,
     "version": cmd_version,
     "ring": cmd_ring,
     "open": cmd_open,

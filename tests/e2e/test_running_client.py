@@ -119,6 +119,21 @@ class RunningClient(unittest.TestCase):
                 "Welcome to the Quorveth demo world.") == 2, 30, "the second welcome")
             self.assertEqual(self.hint_label_pixels(s, shot), 0, shot.path)
 
+    def test_a_server_that_stops_answering_is_reported_once(self):
+        server = harness.DemoServer(harness.artefact_dir("silent_server"), "server", login=True)
+        self.addCleanup(server.stop)
+        with self.session(server=False, server_address=server.address) as s:
+            s.log_in(server)
+            s.type_line("hang")
+            self.wait_line(s, "hung", r"(?:^|-)The world holds its breath\.$")
+            hung = time.monotonic()
+            # Pings go out every 15 s; a minute after the first unanswered one the player is told.
+            shot, _, _ = self.wait_line(s, "silent", r"^The server has not answered for a minute\.", 120)
+            note(f"silence reported after {time.monotonic() - hung:.0f} s")
+            self.assertGreaterEqual(time.monotonic() - hung, 55)
+            # The connection stays: the player decides.
+            self.assertEqual(s.window_name(), "Quorveth - Player Aldric")
+
     def hint_label_pixels(self, s, shot):
         """Yellow label pixels in the hint buttons' column at the window's right edge."""
         x, y, width, height = s.geometry()

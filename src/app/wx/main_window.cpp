@@ -326,6 +326,7 @@ void vesk_mw::socket_handler() {
 
 void vesk_mw::handle_disconnect(const char *reason) {
   connection.close();
+  ping_watch.reset();
   parser.reset();
   // A diversion left open would send the next session's text to a closed popup or channel.
   end_all_diversions();
@@ -362,8 +363,13 @@ void vesk_mw::handle_disconnect(const char *reason) {
 void vesk_mw::ping_step() {
   if (connection_state != playing)
     return;
+  int64_t now = vesk_gettimeofday_useconds();
+  if (ping_watch.silence_to_report(now))
+    queue_local_message("\nThe server has not answered for a minute. The connection is still open: wait for it, or "
+                        "use File / Disconnect.\n");
   send_line("qvping");
-  ping_sent_time = vesk_gettimeofday_useconds();
+  ping_sent_time = now;
+  ping_watch.sent(now);
 }
 
 void vesk_mw::send_command(const char *text, int echo) {

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "drawing/wx/wx_blit.h"
 #include "net/connection.h"
+#include "net/ping_watch.h"
 #include "support/browser.h"
 #include "net/stream_parser.h"
 #include "support/fixed_text.h"
@@ -166,6 +167,7 @@ public:
   int pending_message_flag = 0;
   int channel_divert = 0;
   int64_t ping_sent_time = 0;
+  vesk_ping_watch ping_watch;
   long login_time = 0;
   long last_command_time = 0;
   int constructed = 0;

@@ -143,6 +143,8 @@ void vesk_mw::tag_event(const char *data) {
     // An answer to no ping would give a meaningless sample.
     if (ping_sent_time > 0)
       status_bar_ping_sample(vesk_ping_milliseconds(vesk_gettimeofday_useconds(), ping_sent_time));
+    if (ping_watch.answered())
+      queue_local_message("\nThe server answers again.\n");
     return;
   case vesk_event_newcreate:
     connection_state = creating;
