@@ -19,6 +19,8 @@ const char test_file_name[] = "xx-rw-test.qqq";
 // Set once at start-up, before any other thread runs; read-only afterwards.
 vesk_fixed_text config_directory;
 bool have_config_directory = false;
+// Which candidate holds it: 0 the usual one, above 0 a fallback.
+int config_directory_choice = -1;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -134,11 +136,13 @@ bool vesk_client_set_up_config_directory(const char *name) {
   candidates[2].append("/tmp/");
   candidates[2].append(name);
   candidates[3].append(name);
-  for (const vesk_fixed_text &candidate : candidates) {
+  for (int i = 0; i < 4; i++) {
+    const vesk_fixed_text &candidate = candidates[i];
     if (!vesk_client_check_config_directory(candidate.c_str()))
       continue;
     config_directory.set(candidate.c_str());
     have_config_directory = true;
+    config_directory_choice = i;
     vesk_fixed_text line("vesk_client_set_up_config_directory() - got final config directory '");
     line.append(config_directory.c_str());
     line.append("'");
@@ -152,4 +156,28 @@ bool vesk_client_set_up_config_directory(const char *name) {
 
 const char *vesk_client_get_config_directory() {
   return have_config_directory ? config_directory.c_str() : nullptr;
+}
+
+bool vesk_client_config_directory_note(const char *name, vesk_fixed_text &note) {
+  note.clear();
+  const char *home = getenv("HOME");
+  if (!have_config_directory) {
+    if (!home) {
+      note.append("Quorveth cannot start: the HOME environment variable is not set, so there is no folder to keep "
+                  "its settings in.");
+      return true;
+    }
+    note.appendf("Quorveth cannot start: there is no folder it can keep its settings in.\n\nIt tried %s/.%s, .%s "
+                 "in the folder it was started from, /tmp/%s and %s; none of them could be created and written to.",
+                 home, name, name, name, name);
+    return true;
+  }
+  if (config_directory_choice <= 0)
+    return false;
+  // The fallbacks may be relative to the folder the program started from: name it whole.
+  char *whole = realpath(config_directory.c_str(), nullptr);
+  note.appendf("\nYour settings and logs are kept in '%s' this time: '%s/.%s' cannot be written to.\n",
+               whole ? whole : config_directory.c_str(), home ? home : "", name);
+  free(whole);
+  return true;
 }

@@ -12,6 +12,10 @@
 bool vesk_client_set_up_config_directory(const char *name);
 // Null until set up.
 const char *vesk_client_get_config_directory();
+// What the player should read about the directory after set-up: why the program cannot start
+// (none usable), or that a fallback folder holds the settings this time. False when all is as
+// usual.
+bool vesk_client_config_directory_note(const char *name, vesk_fixed_text &note);
 // Creates the directory, proves it writable and logs the check. A directory that already exists
 // and belongs to another user is refused: settings and the log must not land in a directory
 // somebody else prepared (a shared /tmp path especially).

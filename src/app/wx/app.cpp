@@ -23,6 +23,7 @@
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
 vesk_bitmap *vesk_pictures[vesk_picture_count];
@@ -120,9 +121,16 @@ bool vesk_app::Initialize(int &argc, wxChar **argv) {
 }
 
 bool vesk_app::OnInit() {
+  vesk_fixed_text directory_note;
   if (!vesk_client_set_up_config_directory("Quorveth")) {
     std::printf("Boot failed, unable to get at system config directory.\n");
     std::fflush(stdout);
+    // Started from a desktop menu, nobody reads standard output.
+    vesk_client_config_directory_note("Quorveth", directory_note);
+    wxString text = wxString::FromUTF8(directory_note.c_str());
+    if (text.empty())
+      text = wxString::From8BitData(directory_note.c_str());
+    wxMessageBox(text, "Quorveth cannot start", wxOK | wxICON_ERROR);
     std::exit(1);
   }
   vesk_debug_level = 3;
@@ -162,6 +170,8 @@ bool vesk_app::OnInit() {
   vesk_mw *frame = new vesk_mw("Quorveth", wxDefaultPosition, wxSize(984, 728));
   frame->Show(true);
   SetTopWindow(frame);
+  if (vesk_client_config_directory_note("Quorveth", directory_note))
+    frame->queue_local_message(directory_note.c_str());
 
   int display = wxDisplay::GetFromWindow(frame);
   wxRect area = wxDisplay(display == wxNOT_FOUND ? 0 : (unsigned)display).GetClientArea();
