@@ -294,9 +294,11 @@ int vesk_config::save_system_config_file() {
       std::snprintf(tag, sizeof tag, "vote_menu%d_url", i);
       vesk_settings_write_leaf(writer, tag, system.vote_menu_url[i] ? system.vote_menu_url[i]->c_str() : "");
     }
+    // A character file that cannot be written fails the save, so the player can be told; a name
+    // that can have no file is kept for the session on purpose.
     for (const std::unique_ptr<vesk_config> &config : list())
-      if (!config->name.empty())
-        save_character_config(*config);
+      if (!config->name.empty() && name_fits_file(config->name.c_str()) && !save_character_config(*config))
+        result = 0;
     writer.end_tag(nullptr, 1);
     writer.write_newline();
   }

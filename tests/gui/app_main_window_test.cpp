@@ -109,3 +109,39 @@ TEST(MainWindow, ALinkOpensAsAWebAddressOrTheWindowSaysWhyNot) {
   settle(100);
   EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
+
+TEST(MainWindow, ASettingsSaveThatFailsIsToldOnceUntilOneWorks) {
+  std::string record;
+  std::string dir = start_offline_with_recording_browser(&record);
+  vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
+  window->Show();
+  settle(300);
+  vesk_config::current_char_cfg = vesk_config::create_new_config("Aldric", vesk_config::current_char_cfg);
+  // A file where the characters' folder should be: no character file can be written.
+  std::string folder = std::string(vesk_client_get_config_directory()) + "/char_configs";
+  EXPECT_EQ(system(("rm -rf '" + folder + "' && touch '" + folder + "'").c_str()), 0);
+  const std::string told = "Your settings could not be saved in '" + std::string(vesk_client_get_config_directory());
+  auto times_told = [&] {
+    int n = 0;
+    vesk_fixed_text line;
+    for (int i = 0; i <= window->main_display->text.get_last_line(); i++)
+      if (window->main_display->text.line_text(i, line) && std::string(line.c_str()).rfind(told, 0) == 0)
+        n++;
+    return n;
+  };
+  window->save_settings();
+  window->save_settings();
+  settle(200);
+  EXPECT_EQ(times_told(), 1);
+  // A save that works again, then one that fails, is told again.
+  unlink(folder.c_str());
+  window->save_settings();
+  EXPECT_EQ(access((folder + "/Aldric.cfg").c_str(), F_OK), 0);
+  EXPECT_EQ(system(("rm -rf '" + folder + "' && touch '" + folder + "'").c_str()), 0);
+  window->save_settings();
+  settle(200);
+  EXPECT_EQ(times_told(), 2);
+  window->Destroy();
+  settle(100);
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}

@@ -14,6 +14,7 @@
 #include "panels/wx/group_display.h"
 #include "sound/mixer.h"
 #include "support/clock.h"
+#include "support/config_directory.h"
 #include "support/log.h"
 #include "support/random.h"
 #include "support/words.h"
@@ -98,10 +99,7 @@ void vesk_mw::delayed_initialization() {
   input_window->SetFocus();
 
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { ping_step(); }, timer_ping);
-  Bind(wxEVT_TIMER, [this](wxTimerEvent &) {
-    save_popup_geometry();
-    vesk_config::save_system_config_file();
-  }, timer_save);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent &) { save_settings(); }, timer_save);
   Bind(wxEVT_CLOSE_WINDOW, &vesk_mw::on_close, this);
   Bind(wxEVT_SIZE, &vesk_mw::OnResize, this);
   Bind(wxEVT_PAINT, &vesk_mw::repaint_handler, this);
@@ -265,6 +263,19 @@ bool vesk_mw::OnTimer() {
     }
   }
   return tick_busy;
+}
+
+void vesk_mw::save_settings() {
+  save_popup_geometry();
+  bool saved = vesk_config::save_system_config_file() != 0;
+  if (!saved && !settings_save_failed) {
+    vesk_fixed_text message("\nYour settings could not be saved in '");
+    message.append(vesk_client_get_config_directory());
+    message.append("' (a full disk, or a folder that cannot be written to?). Changes made now are lost when you "
+                   "quit unless a later save works.\n");
+    queue_local_message(message.c_str());
+  }
+  settings_save_failed = !saved;
 }
 
 void vesk_mw::shutdown_now() {

@@ -131,6 +131,9 @@ public:
   vesk_text_buffer *channel_current_text();
   void toggle_popup_number(int n);
   void save_popup_geometry();
+  // The periodic save of every setting; a failure is told once until a save works again.
+  void save_settings();
+  bool settings_save_failed = false;
   void close_popups();
   void button_panels_theme_changed();
   void button_panels_font_changed();
