@@ -297,7 +297,7 @@ int vesk_config::save_system_config_file() {
     // A character file that cannot be written fails the save, so the player can be told; a name
     // that can have no file is kept for the session on purpose.
     for (const std::unique_ptr<vesk_config> &config : list())
-      if (!config->name.empty() && name_fits_file(config->name.c_str()) && !save_character_config(*config))
+      if (!config->name.empty() && !save_character_config(*config) && name_fits_file(config->name.c_str()))
         result = 0;
     writer.end_tag(nullptr, 1);
     writer.write_newline();
