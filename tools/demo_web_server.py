@@ -4,8 +4,9 @@ files it lists) over HTTP/1.1, closing the connection after each response.
 
 The demo effects are made once with sox and oggenc and cached; --big-pack adds 200 generated
 files (about 20 MB) for measurements. Bodies go out with Content-Length, chunked or to the end of
-the connection (--mode), and --misbehave makes file responses go wrong on purpose for tests.
-Python standard library only.
+the connection (--mode), --keep-alive serves request after request on one connection and never
+closes it, and --misbehave makes file responses go wrong on purpose for tests. --export writes
+the pack into a folder for another web server to publish. Python standard library only.
 """
 
 import argparse
@@ -39,7 +40,8 @@ EFFECTS = {
 BIG_PACK_FILES = 200
 BIG_PACK_FILE_SIZE = 100 * 1024
 
-MISBEHAVIOURS = ["close-mid-body", "long-body", "bad-chunk", "huge-chunk", "keep-open", "not-found", "slow"]
+MISBEHAVIOURS = ["close-mid-body", "long-body", "bad-chunk", "huge-chunk", "keep-open", "not-found", "slow", "trickle",
+                 "second-response"]
 
 
 def log(text):
@@ -92,6 +94,25 @@ def build_manifest(packs, extra_lines):
     return out.getvalue(), len(lines)
 
 
+def export(cfg, target):
+    os.makedirs(target, exist_ok=True)
+    for pack in cfg.packs:
+        for folder, _, files in os.walk(pack):
+            for f in files:
+                if not f.endswith(".ogg"):
+                    continue
+                source = os.path.join(folder, f)
+                link = os.path.join(target, os.path.relpath(source, pack))
+                os.makedirs(os.path.dirname(link), exist_ok=True)
+                if os.path.lexists(link):
+                    os.remove(link)
+                os.symlink(os.path.abspath(source), link)
+    if cfg.manifest is not None:
+        with open(os.path.join(target, MANIFEST), "wb") as f:
+            f.write(cfg.manifest)
+    log("demo web server: pack written to %s" % target)
+
+
 class Server(socketserver.ThreadingTCPServer):
     allow_reuse_address = True
     daemon_threads = True
@@ -99,20 +120,28 @@ class Server(socketserver.ThreadingTCPServer):
 
 class Handler(socketserver.StreamRequestHandler):
     def handle(self):
+        # A keep-alive connection waits for its next request as long as the client keeps it.
+        self.connection.settimeout(None if self.server.cfg.keep_alive else 30)
+        while self.handle_one() and self.server.cfg.keep_alive:
+            pass
+
+    # False when no request came (the client closed or went quiet).
+    def handle_one(self):
         cfg = self.server.cfg
-        self.connection.settimeout(30)
         try:
             request = self.rfile.readline(8192).decode("latin-1").strip()
+            if not request:
+                return False
             while True:
                 line = self.rfile.readline(8192)
                 if not line or line in (b"\r\n", b"\n"):
                     break
         except (OSError, socket.timeout):
-            return
+            return False
         parts = request.split()
         if len(parts) < 2 or parts[0] != "GET":
             self.reply(400, b"bad request\n", "length")
-            return
+            return True
         path = urllib.parse.unquote(parts[1], encoding="latin-1")
         log("GET " + path)
         with self.server.count_lock:
@@ -120,18 +149,18 @@ class Handler(socketserver.StreamRequestHandler):
         if path == ROOT + MANIFEST:
             if cfg.no_manifest:
                 self.reply(404, b"not found\n", "length")
-                return
+                return True
             manifest = cfg.manifest
             if cfg.root:
                 # A folder given with --root may get its manifest rewritten between requests.
                 on_disk = self.read_file(path)
                 manifest = on_disk if on_disk is not None else build_manifest(cfg.packs, cfg.extra_manifest_line)[0]
             self.reply(200, manifest, cfg.mode)
-            return
+            return True
         body = self.read_file(path)
         if body is None:
             self.reply(404, b"not found\n", "length")
-            return
+            return True
         bad = cfg.misbehave if cfg.misbehave_path in path else None
         if bad == "not-found":
             self.reply(404, b"not found\n", "length")
@@ -145,8 +174,16 @@ class Handler(socketserver.StreamRequestHandler):
             self.reply(200, body, cfg.mode, linger=cfg.keep_open_seconds)
         elif bad == "slow":
             self.reply(200, body, cfg.mode, pace=cfg.pace)
+        elif bad == "trickle":
+            self.reply(200, body, cfg.mode, pace=cfg.pace, step=1)
+        elif bad == "second-response":
+            # A response nobody asked for follows on the same connection, cut short by the close.
+            self.reply(200, body, cfg.mode)
+            self.reply(200, b"y" * len(body), "length", cut=len(body) // 2)
+            return False
         else:
             self.reply(200, body, cfg.mode)
+        return True
 
     def read_file(self, path):
         if not path.startswith(ROOT):
@@ -158,7 +195,7 @@ class Handler(socketserver.StreamRequestHandler):
                     return f.read()
         return None
 
-    def reply(self, status, body, mode, cut=None, chunk_line=None, linger=0, pace=0):
+    def reply(self, status, body, mode, cut=None, chunk_line=None, linger=0, pace=0, step=16384):
         reason = {200: "OK", 400: "Bad Request", 404: "Not Found"}[status]
         head = "HTTP/1.1 %d %s\r\nContent-Type: application/octet-stream\r\n" % (status, reason)
         if mode == "chunked":
@@ -169,7 +206,6 @@ class Handler(socketserver.StreamRequestHandler):
         try:
             out.write((head + "\r\n").encode("latin-1"))
             sent = 0
-            step = 16384
             while sent < len(body):
                 piece = body[sent:sent + step]
                 if cut is not None and sent + len(piece) > cut:
@@ -211,7 +247,12 @@ def main():
     p.add_argument("--misbehave", choices=MISBEHAVIOURS, help="make file responses go wrong")
     p.add_argument("--misbehave-path", default="", help="only paths containing this text misbehave")
     p.add_argument("--keep-open-seconds", type=float, default=2.0, help="linger after the body (keep-open)")
-    p.add_argument("--pace", type=float, default=0.05, help="seconds between 16 KB pieces (slow)")
+    p.add_argument("--pace", type=float, default=0.05,
+                   help="seconds between 16 KB pieces (slow) or single bytes (trickle)")
+    p.add_argument("--keep-alive", action="store_true",
+                   help="serve further requests on each connection and never close it, even when asked to")
+    p.add_argument("--export", metavar="DIR",
+                   help="write the pack (manifest and links to its files) into DIR/soundpack and stop")
     p.add_argument("--extra-manifest-line", action="append", default=[], help="a raw line added to the manifest")
     p.add_argument("--no-manifest", action="store_true", help="answer the manifest with 404")
     p.add_argument("--lifetime", type=float, default=0, help="stop after this many seconds (0: never)")
@@ -236,6 +277,9 @@ def main():
     if not cfg.no_manifest and not cfg.root:
         cfg.manifest, count = build_manifest(cfg.packs, cfg.extra_manifest_line)
         log("demo web server: manifest of %d files" % count)
+    if cfg.export:
+        export(cfg, os.path.join(cfg.export, ROOT.strip("/")))
+        return 0
 
     server = Server(("127.0.0.1", cfg.port), Handler)
     server.cfg = cfg
