@@ -6,7 +6,9 @@
 #include "support/log.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +55,17 @@ void vesk_http_downloader::close_file() {
   if (file)
     std::fclose(file);
   file = nullptr;
+}
+
+bool vesk_http_downloader::finish_file() {
+  if (!file)
+    return true;
+  // On disk before the caller renames it into place, so a crash cannot leave a short file there.
+  bool ok = std::fflush(file) == 0;
+  ok = fsync(fileno(file)) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  file = nullptr;
+  return ok;
 }
 
 int vesk_http_downloader::set_connection(const char *host, int port_number, int ssl_flag) {
@@ -134,28 +147,56 @@ int vesk_http_downloader::exchange(const char *host, const char *path) {
     return 0;
   }
 
+  // The exchange is stalled once no byte moved for stall_ms: each wait lasts at most what is left
+  // of that (0 when nothing is), and never more than one socket time-out.
+  auto last_progress = std::chrono::steady_clock::now();
+  auto time_left = [&]() -> int {
+    auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - last_progress);
+    int64_t left = (int64_t)stall_ms - idle.count();
+    return left <= 0 ? 0 : left < timeout_ms ? (int)left : (int)timeout_ms;
+  };
+  auto stalled = [&]() {
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  "Error in vesk_http_downloader::download(), no data moved for %d seconds, giving up.",
+                  stall_ms / 1000);
+    log_message(message, VESK_LOG_FAILURE, facility);
+    socket.close();
+    close_file();
+    return 0;
+  };
+
   char buffer[block_size];
   while (socket.get_status() & vesk_tcp_socket::connected) {
     int n = engine.take_outgoing_data(buffer, block_size);
     if (n <= 0)
       break;
     for (int sent = 0; sent < n;) {
-      int w = socket.write_with_timeout(buffer + sent, n - sent, timeout_ms);
+      int wait = time_left();
+      if (!wait)
+        return stalled();
+      int w = socket.write_with_timeout(buffer + sent, n - sent, wait);
       if (w < 0) {
         log_message("Error in vesk_http_downloader::download(), blocking write failed.", VESK_LOG_FAILURE, facility);
         socket.close();
         close_file();
         return 0;
       }
+      if (w > 0)
+        last_progress = std::chrono::steady_clock::now();
       sent += w;
     }
   }
 
   int result = 1;
   while (socket.get_status() & vesk_tcp_socket::connected) {
-    int n = socket.read_with_timeout(buffer, block_size, timeout_ms);
+    int wait = time_left();
+    if (!wait)
+      return stalled();
+    int n = socket.read_with_timeout(buffer, block_size, wait);
     if (n == 0)
       continue;
+    last_progress = std::chrono::steady_clock::now();
     if (n < 0) {
       if (socket.read_error != 0) {
         bool all = received == expected;
@@ -193,14 +234,22 @@ int vesk_http_downloader::exchange(const char *host, const char *path) {
       break;
   }
   socket.close();
+  // A body that ran to the server's close is still open here; its last bytes may not be written.
+  if (result == 1 && !finish_file()) {
+    log_message("Warning in vesk_http_downloader::download(), unable to write all data to disk.  Bailing.",
+                VESK_LOG_FAILURE, facility);
+    result = 0;
+  }
   close_file();
   return result;
 }
 
 int vesk_http_downloader::callback_message_received(void *user, vesk_http_data_processor_oline *engine) {
   auto *d = static_cast<vesk_http_downloader *>(user);
+  // Each response starts afresh: nothing of an earlier one on the connection counts for it.
   d->status_code = engine->status_code;
   d->headers_seen = 1;
+  d->message_completed = 0;
   d->body_to_close = !engine->chunked && engine->content_length < 0;
   if (d->destination_length) {
     d->received = 0;
@@ -286,14 +335,12 @@ int vesk_http_downloader::callback_content_body_get_tx_data(void *, char *, int)
 int vesk_http_downloader::callback_message_complete(void *user, vesk_http_data_processor_oline *, int64_t) {
   auto *d = static_cast<vesk_http_downloader *>(user);
   d->message_completed = 1;
-  if (d->file && std::fclose(d->file) != 0) {
-    d->file = nullptr;
+  if (!d->finish_file()) {
     log_message("Warning in vesk_http_downloader::callback_content_data_received(), unable to write all data to "
                 "disk.  Bailing.",
                 VESK_LOG_FAILURE, facility);
     return 0;
   }
-  d->file = nullptr;
   return 1;
 }
 

@@ -1,5 +1,6 @@
 // One blocking HTTP GET over a TCP socket: the body goes to a file or, piece by piece, to a data
-// hook. Every socket call waits at most 5000 ms; used on the sound pack updater's thread.
+// hook. Every socket call waits at most 5000 ms, and an exchange that moves no byte for a minute
+// fails; used on the sound pack updater's thread.
 #pragma once
 
 #include "net/tcp_socket.h"
@@ -15,7 +16,7 @@ public:
   // expected is -1 while the length is unknown.
   typedef void (*progress_fn)(void *user, int64_t received, int64_t expected);
 
-  enum { timeout_ms = 5000, block_size = 8192 };
+  enum { timeout_ms = 5000, block_size = 8192, no_progress_ms = 60000 };
 
   vesk_http_downloader() = default;
   ~vesk_http_downloader();
@@ -41,6 +42,9 @@ public:
   void *user_data = nullptr;
   // A body longer than this fails the exchange (a server cannot fill the disk); -1: no limit.
   int64_t max_body_bytes = -1;
+  // An exchange in which no byte went out or came in for this long fails (a server that
+  // trickles or goes quiet cannot hold the caller for ever).
+  int stall_ms = no_progress_ms;
 
   int ssl = 0;
   int port = 0;
@@ -55,6 +59,8 @@ public:
 
 private:
   int exchange(const char *host, const char *path);
+  // Flushes the file to disk and closes it; false when any of that failed (a full disk).
+  bool finish_file();
   void close_file();
 
   int headers_seen = 0;

@@ -99,8 +99,11 @@ int vesk_http_data_processor_oline::start_http_GET(const char *host, const char 
   }
   request.append(" HTTP/1.1\r\nHost: ");
   request.append(host ? host : "");
-  request.append("\r\nContent-Length: 0\r\nAccept-Encoding: identity\r\n\r\n");
+  request.append("\r\nContent-Length: 0\r\nAccept-Encoding: identity\r\nConnection: close\r\n\r\n");
   request_sent = 1;
+  // This connection carries one response: once it is complete the exchange is over, whether or
+  // not the server closes (many keep the connection open for a long while, some for ever).
+  close_after_message = 1;
   outgoing.put_string(request.c_str());
   return 1;
 }

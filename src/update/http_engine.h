@@ -33,7 +33,8 @@ public:
   vesk_http_data_processor_oline(const vesk_http_data_processor_oline &) = delete;
   vesk_http_data_processor_oline &operator=(const vesk_http_data_processor_oline &) = delete;
 
-  // 1 when the request is queued.
+  // 1 when the request is queued. The request asks the server to close after its response, and
+  // the engine stops (calling the connection close hook) once that response is complete.
   int start_http_GET(const char *host, const char *path);
   // Request bytes copied out; 0 when none are pending; -1 for a capacity below 1 or a failed engine.
   int take_outgoing_data(char *buffer, int capacity);
@@ -83,6 +84,7 @@ public:
   int chunk_state = chunk_size_line;
   int64_t chunk_bytes_left = 0;
   int64_t body_bytes_received = 0;
+  // Set by "Connection: close" in a response, and by a request of ours, which asks for the same.
   int close_after_message = 0;
 
 private:

@@ -1,5 +1,6 @@
-// Tests of the sound pack's update cycle: a pack arrives with its manifest and log lines, a second
-// client holding the lock makes the cycle skip, and failures wait ten minutes.
+// Tests of the sound pack's update cycle: a pack arrives with its manifest and log lines, also
+// from servers that keep connections alive, a second client holding the lock makes the cycle skip,
+// and failures wait ten minutes.
 #include "sound/soundpack_updater.h"
 #include "log_fixture.h"
 #include "test_files.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -38,6 +40,55 @@ TEST(SoundpackUpdater, CycleFetchesThePackAndSleepsSixHours) {
             vesk_soundpack_wait_after_success_ms);
   EXPECT_FALSE(quiet.contains("Filesystem updater"));
   EXPECT_TRUE(quiet.contains("1/1 files successfully updated.\n")) << quiet.text();
+}
+
+int files_of_size(const std::string &folder, off_t size) {
+  int n = 0;
+  if (DIR *d = opendir(folder.c_str())) {
+    while (dirent *e = readdir(d)) {
+      struct stat st;
+      if (stat((folder + "/" + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == size)
+        n++;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+// nginx with its default keep-alive of 75 s, and a server that never closes a connection at all:
+// a client that waited for the server's close would take 75 s per file, or never finish.
+TEST(SoundpackUpdater, BigPackArrivesFromServersThatKeepConnectionsAlive) {
+  scoped_debug_log log;
+  scratch_dir web;
+  ASSERT_TRUE(export_demo_pack(web.path, true));
+  nginx_server nginx(web.path, -1);
+  demo_web_server never_closes("--big-pack --keep-alive");
+  ASSERT_TRUE(port_accepts(nginx.port));
+  ASSERT_GT(never_closes.port, 0) << never_closes.output();
+  struct {
+    const char *name;
+    int port;
+  } servers[] = {{"nginx", nginx.port}, {"never closes", never_closes.port}};
+  for (const auto &server : servers) {
+    scratch_dir home;
+    auto start = std::chrono::steady_clock::now();
+    child_run run([&] {
+      return vesk_soundpack_update_cycle(home.path.c_str(), "127.0.0.1", server.port, 0) ==
+                     vesk_soundpack_wait_after_success_ms
+                 ? 0
+                 : 1;
+    });
+    // A hang detector, far above what loopback needs and far below 75 s per file.
+    EXPECT_EQ(run.wait(60000), 0) << server.name;
+    std::printf("  [%s: the pack in %.1f s]\n", server.name,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::string pack = home.path + "/soundpack/";
+    EXPECT_EQ(files_of_size(pack + "bulk", 100 * 1024), 200) << server.name;
+    std::string manifest = read_file(pack + "update_manifest.lst");
+    EXPECT_NE(manifest.find(" bulk/bulk_199.ogg\n"), std::string::npos) << server.name;
+    EXPECT_NE(manifest.find(" demo/door.ogg\n"), std::string::npos) << server.name;
+  }
+  EXPECT_EQ(never_closes.count_requests("/soundpack/bulk/bulk_000.ogg"), 1);
 }
 
 TEST(SoundpackUpdater, SecondClientFindsTheLockHeldAndSkips) {

@@ -1,6 +1,7 @@
 // Tests of the downloader against real servers on 127.0.0.1: nginx for Content-Length bodies
 // (closing or keeping the connection alive), the demo web server for chunked and close-delimited
-// bodies and for servers that misbehave.
+// bodies, for connections it never closes and for servers that misbehave or stall; and a disk
+// that fills up.
 #include "update/http_downloader.h"
 #include "log_fixture.h"
 #include "test_files.h"
@@ -30,9 +31,11 @@ struct pack_files {
   }
 };
 
-int fetch(int port, const std::string &path, const std::string &destination, int64_t max_body = -1) {
+int fetch(int port, const std::string &path, const std::string &destination, int64_t max_body = -1,
+          int stall_ms = vesk_http_downloader::no_progress_ms) {
   vesk_http_downloader d;
   d.max_body_bytes = max_body;
+  d.stall_ms = stall_ms;
   if (!d.set_connection("127.0.0.1", port, 0))
     return -2;
   return d.download("127.0.0.1", path.c_str(), destination.c_str());
@@ -46,16 +49,16 @@ bool exists(const std::string &path) {
 TEST(Downloader, NginxContentLengthBodies) {
   scoped_debug_log log;
   pack_files files;
-  for (int keepalive : {0, 1}) {
+  // Closing after each response, and nginx's own keep-alive of 75 s.
+  for (int keepalive : {0, -1}) {
     nginx_server nginx(files.dir.path, keepalive);
     ASSERT_TRUE(port_accepts(nginx.port));
     std::string out = files.dir.path + "/out.ogg";
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(fetch(nginx.port, "/soundpack/file.ogg", out), 1) << keepalive;
     EXPECT_EQ(read_file(out), files.body);
-    if (keepalive) { // the exchange lasts until the server closes the idle connection
-      EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
-    }
+    // The exchange ends with the body, not when the server drops the idle connection.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << keepalive;
     EXPECT_EQ(fetch(nginx.port, "/soundpack/empty.ogg", out), 1);
     EXPECT_EQ(read_file(out), "");
     std::remove(out.c_str());
@@ -75,11 +78,21 @@ TEST(Downloader, DemoWebServerFramingsAndMisbehaviour) {
     int result;
     bool file_kept; // the destination holds the whole body afterwards
     const char *message;
+    int stall_ms = 0; // 0: the downloader's own limit
   } cases[] = {
       {"--mode length", -1, 1, true, nullptr},
       {"--mode chunked", -1, 1, true, nullptr},
       {"--mode close", -1, 1, true, nullptr},
       {"--mode chunked --misbehave keep-open --keep-open-seconds 1", -1, 1, true, nullptr},
+      // The server would wait for further requests for ever: the framed body ends the exchange.
+      {"--mode length --keep-alive", -1, 1, true, nullptr},
+      {"--mode chunked --keep-alive", -1, 1, true, nullptr},
+      // A response nobody asked for, cut short, must not replace the one that was asked for.
+      {"--mode length --misbehave second-response", -1, 1, true, nullptr},
+      // No byte for longer than the limit fails; slow pieces that keep coming do not.
+      {"--misbehave trickle --pace 4", -1, 0, false, "no data moved for 1 seconds, giving up.", 1500},
+      {"--misbehave slow --pace 4", -1, 0, false, "no data moved for 1 seconds, giving up.", 1500},
+      {"--misbehave slow --pace 0.5", -1, 1, true, nullptr, 1500},
       {"--mode length --misbehave close-mid-body", -1, 0, false, "connection closed before the response was complete"},
       {"--mode chunked --misbehave close-mid-body", -1, 0, false, "connection closed before the response was complete"},
       {"--misbehave bad-chunk", -1, 0, false, "http data fetch failed."},
@@ -95,11 +108,30 @@ TEST(Downloader, DemoWebServerFramingsAndMisbehaviour) {
     ASSERT_GT(server.port, 0) << server.output();
     std::string out = files.dir.path + "/out.ogg";
     std::remove(out.c_str());
-    EXPECT_EQ(fetch(server.port, "/soundpack/file.ogg", out, c.max_body), c.result) << c.args;
+    int stall_ms = c.stall_ms ? c.stall_ms : (int)vesk_http_downloader::no_progress_ms;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(fetch(server.port, "/soundpack/file.ogg", out, c.max_body, stall_ms), c.result) << c.args;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.args;
     EXPECT_EQ(exists(out) && read_file(out) == files.body, c.file_kept) << c.args;
     if (c.message) {
       EXPECT_TRUE(one.contains(c.message)) << c.args << "\n" << one.text();
     }
+  }
+}
+
+// A full disk: whichever way the body ends, the last bytes fail to reach the file and the
+// download fails.
+TEST(Downloader, FullDiskFailsTheDownload) {
+  scoped_debug_log log;
+  pack_files files;
+  std::string full = files.dir.path + "/full.ogg";
+  ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+  write_file(files.pack + "/small.ogg", "a small body that stays in the stdio buffer");
+  for (const char *mode : {"length", "chunked", "close"}) {
+    scoped_debug_log one;
+    demo_web_server server(std::string("--root ") + files.pack + " --mode " + mode);
+    EXPECT_EQ(fetch(server.port, "/soundpack/small.ogg", full), 0) << mode;
+    EXPECT_TRUE(one.contains("unable to write all data to disk.  Bailing.")) << mode << "\n" << one.text();
   }
 }
 

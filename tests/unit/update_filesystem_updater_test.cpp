@@ -1,6 +1,7 @@
 // Tests of the manifest updater against the demo web server serving a folder whose manifest each
-// test writes: first and second runs, changes, exclusions, resuming, hostile names, bad manifests,
-// bodies longer than announced and a local manifest that cannot be saved.
+// test writes: first and second runs, changes, exclusions, resuming after a failure or a run cut
+// short, hostile and reserved names, bad manifests, bodies longer or shorter than announced, a
+// stalled file, files flushed before their rename, and a local manifest that cannot be saved.
 #include "update/filesystem_updater.h"
 #include "support/config_directory.h"
 #include "log_fixture.h"
@@ -9,8 +10,39 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <zlib.h>
+
+// The process's fsync and rename calls, recorded in order (with the path) while a test asks for
+// them, then passed on to the C library.
+namespace {
+std::mutex sync_mutex;
+std::vector<std::string> *sync_events = nullptr;
+
+void record_sync_event(const std::string &event) {
+  std::lock_guard<std::mutex> lock(sync_mutex);
+  if (sync_events)
+    sync_events->push_back(event);
+}
+} // namespace
+
+extern "C" int fsync(int fd) {
+  static auto real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  path[n > 0 ? n : 0] = 0;
+  record_sync_event(std::string("fsync ") + path);
+  return real(fd);
+}
+
+extern "C" int rename(const char *from, const char *to) noexcept {
+  static auto real = (int (*)(const char *, const char *))dlsym(RTLD_NEXT, "rename");
+  record_sync_event(std::string("rename ") + from);
+  return real(from, to);
+}
 
 namespace {
 
@@ -216,6 +248,69 @@ TEST(FilesystemUpdater, BadRemoteManifestsAndLongBodiesFail) {
 
   demo_web_server none("--root " + s.remote + " --no-manifest");
   EXPECT_EQ(update(s, none.port).result, filesystem_updater::remote_manifest_failed);
+}
+
+// With the downloader's own limit, as the sound pack uses it: one file sends a byte and then
+// nothing. It fails after a minute, the rest arrive, and the next run fetches it.
+TEST(FilesystemUpdater, StalledFileFailsAfterAMinuteAndIsFetchedNextRun) {
+  scoped_debug_log log;
+  site s;
+  s.put("a.ogg", "aaaa");
+  s.put("b.ogg", std::string(1000, 'b'));
+  s.put("c.ogg", "cc");
+  s.publish(line(H1, 4, "a.ogg") + line(H1, 1000, "b.ogg") + line(H1, 2, "c.ogg"));
+  {
+    demo_web_server stalling("--root " + s.remote + " --misbehave trickle --pace 100 --misbehave-path b.ogg");
+    auto start = std::chrono::steady_clock::now();
+    outcome o = update(s, stalling.port);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(o.result, 0) << o.messages;
+    EXPECT_EQ(o.updated, 2);
+    EXPECT_EQ(o.download_failed, 1);
+    EXPECT_TRUE(has(o, "Unable to update file 'b.ogg' - download failed.")) << o.messages;
+    EXPECT_TRUE(log.contains("no data moved for 60 seconds, giving up.")) << log.text();
+    EXPECT_GE(took, std::chrono::seconds(59));
+    EXPECT_LT(took, std::chrono::seconds(90));
+  }
+  EXPECT_FALSE(vesk_is_regular_file((s.local + "/b.ogg").c_str()));
+  demo_web_server server("--root " + s.remote);
+  outcome o = update(s, server.port);
+  EXPECT_EQ(o.to_update, 1);
+  EXPECT_EQ(read_file(s.local + "/b.ogg"), std::string(1000, 'b'));
+}
+
+// A crash right after a rename must not leave a file whose data never reached the disk.
+TEST(FilesystemUpdater, EachFileReachesTheDiskBeforeItsRename) {
+  scoped_debug_log log;
+  site s;
+  s.put("a.ogg", "aaaa");
+  s.put("b.ogg", std::string(50000, 'b'));
+  s.publish(line(H1, 4, "a.ogg") + line(H1, 50000, "b.ogg"));
+  demo_web_server server("--root " + s.remote);
+  std::vector<std::string> events;
+  {
+    std::lock_guard<std::mutex> lock(sync_mutex);
+    sync_events = &events;
+  }
+  outcome o = update(s, server.port);
+  {
+    std::lock_guard<std::mutex> lock(sync_mutex);
+    sync_events = nullptr;
+  }
+  EXPECT_EQ(o.updated, 2) << o.messages;
+  std::string temporary = s.local + "/tmp/update.tmp";
+  int renames = 0;
+  bool synced = false;
+  for (const std::string &e : events) {
+    if (e == "fsync " + temporary)
+      synced = true;
+    if (e == "rename " + temporary) {
+      EXPECT_TRUE(synced) << "rename " << renames + 1 << " without fsync";
+      synced = false;
+      renames++;
+    }
+  }
+  EXPECT_EQ(renames, 2);
 }
 
 TEST(FilesystemUpdater, UnsavableManifestFailsTheRunWithoutEndingTheProcess) {

@@ -52,11 +52,15 @@ void hook_up(vesk_http_data_processor_oline &engine, recorder &r) {
 }
 
 // Feeds the pieces in order until one is not fully used; the transcript ends with that result.
-std::string run(const std::string &response, const std::vector<size_t> &cuts, int refuse_status = 0) {
+// requested: the engine sent a request of its own first, as the downloader's does.
+std::string run(const std::string &response, const std::vector<size_t> &cuts, int refuse_status = 0,
+                bool requested = false) {
   vesk_http_data_processor_oline engine;
   recorder r;
   r.refuse_status = refuse_status;
   hook_up(engine, r);
+  if (requested && engine.start_http_GET("h", "/") != 1)
+    return "no request";
   size_t start = 0;
   int result = 1;
   std::vector<size_t> ends(cuts);
@@ -77,6 +81,7 @@ struct response_case {
   const char *name;
   std::string response;
   const char *transcript;
+  bool requested = false;
 };
 
 const response_case responses[] = {
@@ -122,24 +127,38 @@ const response_case responses[] = {
     {"refused response is fatal", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nabc", "R404 =-1"},
     {"a very long header line is cut, not overflowed",
      "HTTP/1.1 200 OK\r\nX-Long: " + std::string(9000, 'x') + "\r\nContent-Length: 1\r\n\r\nq", "R200 D[q]C1 =1"},
+    // Our request asks for one response: once it is complete the engine stops, whatever follows,
+    // even when the server means to keep the connection.
+    {"after our request a length body ends the exchange",
+     "HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 5\r\n\r\nhelloHTTP/1.1 200 OK\r\n\r\n",
+     "R200 D[hello]C5 X =0", true},
+    {"after our request the last chunk ends the exchange",
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\nHTTP/1.1 404 x\r\n\r\n",
+     "R200 D[ok]C2 X =0", true},
+    {"after our request an interim 100 does not end it",
+     "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz", "R100 C0 R200 D[z]C1 X =0", true},
+    {"after our request a response without a body ends it", "HTTP/1.1 204 No Content\r\n\r\nmore",
+     "R204 C0 X =0", true},
+    {"after our request a body without framing still runs to the close",
+     "HTTP/1.1 200 OK\r\n\r\nmore and more", "R200 D[more and more]=1", true},
 };
 
 TEST(HttpEngine, ResponsesGiveTheirHookCalls) {
   scoped_debug_log log;
   for (const auto &c : responses)
-    EXPECT_EQ(run(c.response, {}, 404), c.transcript) << c.name;
+    EXPECT_EQ(run(c.response, {}, 404, c.requested), c.transcript) << c.name;
 }
 
 TEST(HttpEngine, SplittingTheInputNeverChangesTheResult) {
   scoped_debug_log log;
   for (const auto &c : responses) {
-    std::string whole = run(c.response, {}, 404);
+    std::string whole = run(c.response, {}, 404, c.requested);
     for (size_t cut = 1; cut < c.response.size(); cut++)
-      ASSERT_EQ(run(c.response, {cut}, 404), whole) << c.name << " split at " << cut;
+      ASSERT_EQ(run(c.response, {cut}, 404, c.requested), whole) << c.name << " split at " << cut;
     std::vector<size_t> every;
     for (size_t i = 1; i < c.response.size(); i++)
       every.push_back(i);
-    ASSERT_EQ(run(c.response, every, 404), whole) << c.name << " byte by byte";
+    ASSERT_EQ(run(c.response, every, 404, c.requested), whole) << c.name << " byte by byte";
   }
 }
 
@@ -179,7 +198,8 @@ TEST(HttpEngine, RequestTextEscapesThePath) {
     for (int n; (n = engine.take_outgoing_data(buffer, sizeof buffer)) > 0;)
       out.append(buffer, (size_t)n);
     EXPECT_EQ(out, std::string(c.request_line) +
-                       "Host: example.org\r\nContent-Length: 0\r\nAccept-Encoding: identity\r\n\r\n");
+                       "Host: example.org\r\nContent-Length: 0\r\nAccept-Encoding: identity\r\nConnection: close\r\n"
+                       "\r\n");
     EXPECT_EQ(engine.take_outgoing_data(buffer, sizeof buffer), 0);
   }
 }
