@@ -281,12 +281,18 @@ bool filesystem_updater::save_manifest() {
 
 void filesystem_updater::periodic_save() {
   int64_t now = vesk_gettimeofday_useconds();
-  if (manifest_changed && now - last_save_us > 10 * 1000000LL) {
+  // The clock runs from the last save, or from the first change after it: moved on every call,
+  // it would never let ten seconds pass while bytes flow.
+  if (!manifest_changed) {
+    last_save_us = now;
+    return;
+  }
+  if (now - last_save_us > 10 * 1000000LL) {
     say_verbose("Saving file manifest.");
     if (save_manifest())
       manifest_changed = 0;
+    last_save_us = now;
   }
-  last_save_us = now;
 }
 
 void filesystem_updater::file_progress(void *user, int64_t received, int64_t expected) {

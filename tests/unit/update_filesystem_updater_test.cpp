@@ -250,6 +250,43 @@ TEST(FilesystemUpdater, BadRemoteManifestsAndLongBodiesFail) {
   EXPECT_EQ(update(s, none.port).result, filesystem_updater::remote_manifest_failed);
 }
 
+// A run cut short (a crash, a killed program) has saved its progress every ten seconds: the next
+// run fetches only what was not recorded yet.
+TEST(FilesystemUpdater, RestartedUpdateSkipsTheFilesACutRunFetched) {
+  scoped_debug_log log;
+  site s;
+  const int files = 40;
+  std::string text;
+  for (int i = 0; i < files; i++) {
+    std::string name = "f" + std::to_string(i) + ".ogg";
+    s.put(name, std::string(20000, (char)('a' + i % 26)));
+    text += line(H1, 20000, name);
+  }
+  s.publish(text);
+  std::string manifest = s.local + "/update_manifest.lst";
+  {
+    // Each file comes in two pieces 0.4 s apart, so the run lasts longer than ten seconds.
+    demo_web_server slow("--root " + s.remote + " --misbehave slow --pace 0.4");
+    child_run run([&] { return update(s, slow.port).result; });
+    for (int i = 0; i < 1500 && !vesk_is_regular_file(manifest.c_str()); i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    run.kill_now();
+  }
+  ruq_file_manifest saved;
+  saved.load_file(manifest.c_str());
+  ASSERT_GT(saved.count(), 0);
+  ASSERT_LT(saved.count(), files) << "the run was not cut short";
+
+  demo_web_server server("--root " + s.remote);
+  outcome o = update(s, server.port);
+  EXPECT_EQ(o.result, 0) << o.messages;
+  EXPECT_EQ(o.to_update, files - saved.count());
+  for (const ruq_manifest_entry *e = saved.head; e; e = e->next)
+    EXPECT_EQ(server.count_requests("/soundpack/" + e->name), 0) << e->name;
+  for (int i = 0; i < files; i++)
+    EXPECT_EQ(read_file(s.local + "/f" + std::to_string(i) + ".ogg"), std::string(20000, (char)('a' + i % 26))) << i;
+}
+
 // With the downloader's own limit, as the sound pack uses it: one file sends a byte and then
 // nothing. It fails after a minute, the rest arrive, and the next run fetches it.
 TEST(FilesystemUpdater, StalledFileFailsAfterAMinuteAndIsFetchedNextRun) {
