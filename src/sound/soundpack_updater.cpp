@@ -20,6 +20,11 @@
 
 namespace {
 
+// In the pack folder beside the sounds, and never the server's to replace: the lock that keeps
+// two clients apart, and the player's own sounds.
+const char *const lock_name = "download.lck";
+const char *const custom_folder = "custom/";
+
 struct progress_state {
   int verbose;
   int64_t last_report_us = 0;
@@ -69,6 +74,7 @@ int updater_cycle(const std::string &pack, const char *host, int port, int verbo
   updater.pause_ms = 0;
   updater.port = port;
   updater.user_data = &progress;
+  updater.reserved_names = {lock_name, custom_folder};
   bool ok = true;
   if (!updater.set_destination(destination.c_str())) {
     if (vesk_debug_level > 2)
@@ -151,7 +157,7 @@ int vesk_soundpack_update_cycle(const char *config_dir, const char *host, int po
       format_message("Unable to create soundpack directory '%s'.\n", pack.c_str());
     return vesk_soundpack_wait_after_failure_ms;
   }
-  int lock = vesk_lock_file_acquire((pack + "download.lck").c_str());
+  int lock = vesk_lock_file_acquire((pack + lock_name).c_str());
   if (lock < 0) {
     if (vesk_debug_level > 1)
       format_message("Soundpack update already in progress, doing nothing.\n");

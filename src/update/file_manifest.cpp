@@ -95,7 +95,8 @@ bool ruq_is_safe_relative_name(const char *name) {
     unsigned char c = (unsigned char)*p;
     if (c == '/' || c == 0) {
       size_t length = (size_t)(p - segment);
-      if (length == 0 || (length == 2 && segment[0] == '.' && segment[1] == '.'))
+      bool dots = (length == 1 && segment[0] == '.') || (length == 2 && segment[0] == '.' && segment[1] == '.');
+      if (length == 0 || dots)
         return false;
       if (c == 0)
         return true;
@@ -104,6 +105,20 @@ bool ruq_is_safe_relative_name(const char *name) {
       return false;
     }
   }
+}
+
+bool ruq_is_reserved_name(const std::string &name, const std::vector<std::string> &reserved) {
+  for (const std::string &r : reserved) {
+    if (name == r)
+      return true;
+    if (r.empty() || r.back() != '/')
+      continue;
+    // The folder itself (a file there would block it) or anything below it.
+    std::string folder = r.substr(0, r.size() - 1);
+    if (name == folder || name.compare(0, r.size(), r) == 0)
+      return true;
+  }
+  return false;
 }
 
 ruq_file_manifest::ruq_file_manifest() : table(entry_hash, key_hash, entry_match) {}
@@ -192,8 +207,7 @@ int ruq_file_manifest::load_file(const char *path) {
 }
 
 int ruq_file_manifest::save_file(const char *path) const {
-  vesk_fixed_text temporary(path);
-  temporary.append(".tmp");
+  std::string temporary = saving_path(path ? path : "");
   FILE *file = path ? std::fopen(temporary.c_str(), "wb") : nullptr;
   if (!file) {
     vesk_fixed_text message("Error in ruq_file_manifest::save_file() - unable to save file '");

@@ -1,6 +1,6 @@
 // Manifests of the sound pack updater: the line format shared by the local and the remote
-// manifest, the local manifest with its name table, the exclude list, and the check that a name
-// from the server stays inside the destination folder.
+// manifest, the local manifest with its name table, the exclude list, and the checks that a name
+// from the server stays inside the destination folder and off the files the client keeps there.
 #pragma once
 
 #include "support/hash_table.h"
@@ -19,9 +19,14 @@ struct ruq_manifest_entry {
 // (logged with the source, "file manifest" or "downloaded data", and the line).
 int ruq_parse_manifest_line(const char *line, const char *source, ruq_manifest_entry &entry);
 
-// False for a name that could leave the folder it is joined to: an empty name or segment, a ".."
-// segment, a leading "/", a backslash, or a byte below 32.
+// False for a name that could leave the folder it is joined to, or reach a file under another
+// spelling: an empty name or segment, a "." or ".." segment, a leading "/", a backslash, or a
+// byte below 32.
 bool ruq_is_safe_relative_name(const char *name);
+
+// True when a safe name is one of reserved, or a folder of reserved (given with a trailing "/")
+// or lies in one.
+bool ruq_is_reserved_name(const std::string &name, const std::vector<std::string> &reserved);
 
 class ruq_file_manifest {
 public:
@@ -36,6 +41,8 @@ public:
   // Writes a temporary file beside path and renames it into place, so a crash never leaves a
   // half-written manifest. 1 saved, 0 failed (the old file is untouched).
   int save_file(const char *path) const;
+  // The temporary file that save_file writes for path.
+  static std::string saving_path(const std::string &path) { return path + ".tmp"; }
 
   ruq_manifest_entry *find(const std::string &name) const;
   // Adds a new entry at the head, or gives an existing one the new hash and size.

@@ -200,6 +200,7 @@ int filesystem_updater::load_local_manifest(const char *path) {
 }
 
 int filesystem_updater::load_exclude_list(const char *path) {
+  exclude_path = path ? path : "";
   int read = excludes.load_file(path);
   say_verbose(int_text("Loaded %d entries from current exclude manifest file '", excludes.count()) +
               (path ? path : "") + "'.");
@@ -212,6 +213,27 @@ void filesystem_updater::release() {
   destination.clear();
   temporary_file.clear();
   manifest_path.clear();
+  exclude_path.clear();
+}
+
+std::vector<std::string> filesystem_updater::names_kept_from_server() const {
+  std::vector<std::string> kept = reserved_names;
+  std::string base = destination + "/";
+  auto inside = [&](const std::string &path) {
+    return path.size() > base.size() && path.compare(0, base.size(), base) == 0 ? path.substr(base.size())
+                                                                                  : std::string();
+  };
+  for (const std::string &path : {manifest_path, ruq_file_manifest::saving_path(manifest_path), exclude_path}) {
+    std::string name = inside(path);
+    if (!name.empty())
+      kept.push_back(name);
+  }
+  // The temporary file's whole folder, unless it sits in the destination itself.
+  std::string temporary = inside(temporary_file);
+  size_t slash = temporary.rfind('/');
+  if (!temporary.empty())
+    kept.push_back(slash == std::string::npos ? temporary : temporary.substr(0, slash + 1));
+  return kept;
 }
 
 int filesystem_updater::run(const char *host, const char *root, const char *remote_name) {
@@ -238,9 +260,10 @@ int filesystem_updater::run(const char *host, const char *root, const char *remo
   remote_records = records;
   say_verbose(int_text("Retrieved %d records from remote server.", records));
 
+  std::vector<std::string> kept = names_kept_from_server();
   std::vector<const ruq_manifest_entry *> plan;
   for (const ruq_manifest_entry &r : remote) {
-    if (!ruq_is_safe_relative_name(r.name.c_str())) {
+    if (!ruq_is_safe_relative_name(r.name.c_str()) || ruq_is_reserved_name(r.name, kept)) {
       say("Refusing file '" + r.name + "' - unsafe name.");
       files_refused++;
       continue;

@@ -74,6 +74,10 @@ public:
   std::string destination;
   std::string temporary_file;
   std::string manifest_path;
+  std::string exclude_path;
+  // Names in the destination the server must not own (a folder given with a trailing "/"); the
+  // updater keeps its own files there from the server as well.
+  std::vector<std::string> reserved_names;
   ruq_file_manifest manifest;
   ruq_exclude_list excludes;
 
@@ -89,7 +93,7 @@ public:
   int entries_remaining = 0;
   int remote_records = 0;
   int files_skipped = 0;
-  // Remote entries whose names could write outside the destination.
+  // Remote entries whose names could write outside the destination or over a reserved file.
   int files_refused = 0;
   int files_to_update = 0;
   int files_updated = 0;
@@ -107,6 +111,8 @@ public:
 private:
   int download_plan(const char *host, const std::string &root, const std::vector<const ruq_manifest_entry *> &plan);
   void periodic_save();
+  // reserved_names and the updater's own files that lie in the destination.
+  std::vector<std::string> names_kept_from_server() const;
   bool save_manifest();
   void say(const std::string &text);
   void say_verbose(const std::string &text);

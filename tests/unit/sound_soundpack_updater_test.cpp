@@ -2,6 +2,7 @@
 // from servers that keep connections alive, a second client holding the lock makes the cycle skip,
 // and failures wait ten minutes.
 #include "sound/soundpack_updater.h"
+#include "gzip_helper.h"
 #include "log_fixture.h"
 #include "test_files.h"
 #include "web_server_fixture.h"
@@ -89,6 +90,40 @@ TEST(SoundpackUpdater, BigPackArrivesFromServersThatKeepConnectionsAlive) {
     EXPECT_NE(manifest.find(" demo/door.ogg\n"), std::string::npos) << server.name;
   }
   EXPECT_EQ(never_closes.count_requests("/soundpack/bulk/bulk_000.ogg"), 1);
+}
+
+// The files the client keeps in the pack folder are never the server's to replace, whatever its
+// manifest lists.
+TEST(SoundpackUpdater, FilesThePackKeepsForItselfAreRefused) {
+  scoped_debug_log log;
+  scratch_dir web, home;
+  std::string pack = home.path + "/soundpack/";
+  const char *kept[] = {"download.lck",   "custom/door.ogg",    "update_manifest.lst", "update_manifest.lst.tmp",
+                        "update_exclude.lst", "tmp/update.tmp"};
+  std::string manifest = "0123456789abcdef0123          4 good.ogg\n";
+  write_file(web.path + "/good.ogg", "good");
+  mkdir((web.path + "/custom").c_str(), 0700);
+  mkdir((web.path + "/tmp").c_str(), 0700);
+  for (const char *name : kept) {
+    write_file(web.path + "/" + name, "evil");
+    manifest += std::string("0123456789abcdef0123          4 ") + name + "\n";
+  }
+  write_file(web.path + "/file_manifest_audio.txt.gz", gzip_text(manifest));
+  mkdir(pack.c_str(), 0700);
+  mkdir((pack + "custom").c_str(), 0700);
+  write_file(pack + "custom/door.ogg", "mine");
+  write_file(pack + "update_exclude.lst", "# mine\n");
+  demo_web_server server("--root " + web.path);
+  EXPECT_EQ(vesk_soundpack_update_cycle(home.path.c_str(), "127.0.0.1", server.port, 1),
+            vesk_soundpack_wait_after_success_ms);
+  EXPECT_EQ(read_file(pack + "good.ogg"), "good");
+  for (const char *name : kept) {
+    EXPECT_TRUE(log.contains(std::string("Refusing file '") + name + "' - unsafe name.\n")) << name;
+    EXPECT_EQ(server.count_requests(std::string("/soundpack/") + name), 0) << name;
+  }
+  EXPECT_EQ(read_file(pack + "custom/door.ogg"), "mine");
+  EXPECT_EQ(read_file(pack + "update_exclude.lst"), "# mine\n");
+  EXPECT_EQ(read_file(pack + "download.lck"), "");
 }
 
 TEST(SoundpackUpdater, SecondClientFindsTheLockHeldAndSkips) {

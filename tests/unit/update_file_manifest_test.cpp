@@ -1,5 +1,5 @@
-// Tests of the manifest line format, the unsafe-name check, the local manifest's load and save
-// (through a temporary file), the exclude list and the bounded remote manifest reader.
+// Tests of the manifest line format, the unsafe and reserved name checks, the local manifest's load
+// and save (through a temporary file), the exclude list and the bounded remote manifest reader.
 #include "update/file_manifest.h"
 #include "update/filesystem_updater.h"
 #include "support/config_directory.h"
@@ -64,9 +64,29 @@ TEST(FileManifest, NamesThatLeaveTheFolderAreUnsafe) {
       {"../escape.ogg", false},    {"demo/../../x", false},     {"demo/..", false},       {"/etc/passwd", false},
       {"demo\\..\\x.ogg", false},  {"demo//door.ogg", false},   {"demo/", false},         {"", false},
       {"demo/do\x01or.ogg", false}, {"door.ogg\r", false},      {"..", false},
+      // Another spelling of a name would slip past the reserved names.
+      {"./download.lck", false},   {"demo/./door.ogg", false},  {"demo/.", false},       {".", false},
+      {".hidden.ogg", true},
   };
   for (const auto &c : cases)
     EXPECT_EQ(ruq_is_safe_relative_name(c.name), c.safe) << c.name;
+}
+
+TEST(FileManifest, ReservedNamesAndFolders) {
+  const std::vector<std::string> reserved = {"download.lck", "update_manifest.lst", "tmp/", "custom/"};
+  struct {
+    const char *name;
+    bool reserved;
+  } cases[] = {
+      {"download.lck", true},     {"update_manifest.lst", true}, {"tmp", true},
+      {"tmp/update.tmp", true},   {"tmp/a/b.ogg", true},         {"custom", true},
+      {"custom/door.ogg", true},  {"download.lck2", false},      {"demo/download.lck", false},
+      {"tmpfile.ogg", false},     {"customs/door.ogg", false},   {"demo/custom/door.ogg", false},
+      {"door.ogg", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ruq_is_reserved_name(c.name, reserved), c.reserved) << c.name;
+  EXPECT_FALSE(ruq_is_reserved_name("door.ogg", {}));
 }
 
 struct temp_dir {

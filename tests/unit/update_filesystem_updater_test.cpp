@@ -205,20 +205,35 @@ TEST(FilesystemUpdater, HostileNamesAreRefusedAndNothingLeavesThePack) {
   write_file(s.dir.path + "/local/escape.ogg", "original");
   const char *hostile[] = {"../escape.ogg", "/tmp/quorveth-abs.ogg", "demo\\..\\..\\escape.ogg", "a//b.ogg",
                            "demo/../../escape.ogg", "bad\x01name.ogg"};
+  // The updater's own files in the pack, which the server publishes too.
+  const char *own[] = {"update_manifest.lst", "update_manifest.lst.tmp", "update_exclude.lst", "tmp/update.tmp",
+                       "tmp/other.ogg", "./update_exclude.lst"};
   std::string text;
   for (const char *name : hostile)
     text += line(H1, 4, name);
+  for (const char *name : own) {
+    s.put(name, "evil");
+    text += line(H1, 4, name);
+  }
   s.publish(text + line(H1, 4, "good.ogg"));
+  write_file(s.local + "/update_exclude.lst", "# mine\n");
   demo_web_server server("--root " + s.remote);
   outcome o = update(s, server.port);
   EXPECT_EQ(o.result, 0) << o.messages;
-  EXPECT_EQ(o.refused, 6);
+  EXPECT_EQ(o.refused, 12);
   for (const char *name : hostile)
     EXPECT_TRUE(has(o, std::string("Refusing file '") + name + "' - unsafe name.")) << name;
+  for (const char *name : own) {
+    EXPECT_TRUE(has(o, std::string("Refusing file '") + name + "' - unsafe name.")) << name;
+    EXPECT_EQ(server.count_requests(std::string("/soundpack/") + name), 0) << name;
+  }
   EXPECT_EQ(read_file(s.local + "/good.ogg"), "good");
   EXPECT_EQ(read_file(s.dir.path + "/local/escape.ogg"), "original");
   EXPECT_FALSE(vesk_is_regular_file("/tmp/quorveth-abs.ogg"));
   EXPECT_EQ(server.output().find("escape"), std::string::npos);
+  EXPECT_EQ(read_file(s.local + "/update_exclude.lst"), "# mine\n");
+  EXPECT_EQ(read_file(s.local + "/update_manifest.lst").find("evil"), std::string::npos);
+  EXPECT_NE(read_file(s.local + "/update_manifest.lst").find(line(H1, 4, "good.ogg")), std::string::npos);
 }
 
 TEST(FilesystemUpdater, BadRemoteManifestsAndLongBodiesFail) {
