@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -379,7 +380,12 @@ int filesystem_updater::download_plan(const char *host, const std::string &root,
     say_verbose(number_text("Received %10.0f / %10.0f bytes.", bytes_attempted, total_bytes));
     if (save_failed)
       return manifest_not_saved;
-    if (!ok) {
+    struct stat fetched;
+    if (ok && (stat(temporary_file.c_str(), &fetched) != 0 || fetched.st_size != (off_t)e->size)) {
+      // Not the file the manifest names: it would be recorded as current and never fetched again.
+      say("Unable to update file '" + e->name + "' - size differs from the manifest.");
+      files_download_failed++;
+    } else if (!ok) {
       say("Unable to update file '" + e->name + "' - download failed.");
       files_download_failed++;
     } else if (unlink(target.c_str()) != 0 && errno != ENOENT) {

@@ -256,6 +256,19 @@ TEST(FilesystemUpdater, BadRemoteManifestsAndLongBodiesFail) {
   EXPECT_EQ(longer.download_failed, 1);
   EXPECT_FALSE(vesk_is_regular_file((s.local + "/a.ogg").c_str()));
 
+  // The manifest says 2000 bytes and the server's whole body is 1000: not the file it names, so
+  // it is neither moved in place nor recorded, and the next run tries again.
+  for (const char *mode : {"length", "chunked", "close"}) {
+    demo_web_server framed("--root " + s.remote + " --mode " + mode);
+    s.publish(line(H1, 2000, "a.ogg"));
+    outcome shorter = update(s, framed.port);
+    EXPECT_EQ(shorter.result, 0) << mode;
+    EXPECT_EQ(shorter.download_failed, 1) << mode;
+    EXPECT_TRUE(has(shorter, "Unable to update file 'a.ogg' - size differs from the manifest.")) << shorter.messages;
+    EXPECT_FALSE(vesk_is_regular_file((s.local + "/a.ogg").c_str())) << mode;
+    EXPECT_EQ(read_file(s.local + "/update_manifest.lst").find("a.ogg"), std::string::npos) << mode;
+  }
+
   s.publish("");
   outcome empty = update(s, server.port);
   EXPECT_EQ(empty.result, 0);
