@@ -121,6 +121,21 @@ bool ruq_is_reserved_name(const std::string &name, const std::vector<std::string
   return false;
 }
 
+std::string ruq_manifest_line(const ruq_manifest_entry &entry) {
+  char size[32];
+  std::snprintf(size, sizeof size, " %10d ", entry.size);
+  return entry.hash + size + entry.name + "\n";
+}
+
+bool ruq_local_manifest_can_hold(const ruq_manifest_entry &entry) {
+  std::string line = ruq_manifest_line(entry);
+  line.pop_back();
+  // The reader ends a line at a carriage return, a newline or a zero byte, and reports a line that
+  // fills its buffer as cut.
+  return (int)line.size() < local_line_capacity - 1 &&
+         line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
 ruq_file_manifest::ruq_file_manifest() : table(entry_hash, key_hash, entry_match) {}
 
 ruq_file_manifest::~ruq_file_manifest() { clear(); }
@@ -229,7 +244,8 @@ int ruq_file_manifest::save_file(const char *path) const {
       message.appendf("' had short hash len of %d.\n", (int)e->hash.size());
       log_message(message.c_str(), VESK_LOG_WARN_32, facility);
     }
-    ok = std::fprintf(file, "%s %10d %s\n", e->hash.c_str(), e->size, e->name.c_str()) > 0;
+    std::string line = ruq_manifest_line(*e);
+    ok = std::fwrite(line.data(), 1, line.size(), file) == line.size();
   }
   ok = std::fflush(file) == 0 && ok;
   ok = fsync(fileno(file)) == 0 && ok;

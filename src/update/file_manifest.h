@@ -28,6 +28,12 @@ bool ruq_is_safe_relative_name(const char *name);
 // or lies in one.
 bool ruq_is_reserved_name(const std::string &name, const std::vector<std::string> &reserved);
 
+// The line the local manifest holds for an entry, newline included.
+std::string ruq_manifest_line(const ruq_manifest_entry &entry);
+// True when the local manifest reads the entry back as it is: its line fits the reader, and no
+// byte of the hash or name ends the line early.
+bool ruq_local_manifest_can_hold(const ruq_manifest_entry &entry);
+
 class ruq_file_manifest {
 public:
   ruq_file_manifest();

@@ -54,10 +54,20 @@ int ruq_remote_manifest_reader::add_byte(char c) {
   }
   ruq_manifest_entry entry;
   int r = ruq_parse_manifest_line(line.c_str(), "downloaded data", entry);
-  line.clear();
+  std::string line_text;
+  line_text.swap(line);
   if (r < 0) {
     entries.clear();
     return 0;
+  }
+  if (r > 0 && !ruq_local_manifest_can_hold(entry)) {
+    // Kept, it would spoil the local manifest from its line on, and every later entry would be
+    // fetched again at every run.
+    log_message("Warning in http_fetch_remote_manifest_data::download_data_callback(), refusing an entry the local "
+                "manifest could not read back:",
+                VESK_LOG_WARN, facility);
+    log_message(line_text.c_str(), VESK_LOG_WARN, facility);
+    return 1;
   }
   if (r > 0) {
     if ((int)entries.size() >= max_entries) {

@@ -1,5 +1,6 @@
 // Tests of the manifest line format, the unsafe and reserved name checks, the local manifest's load
-// and save (through a temporary file), the exclude list and the bounded remote manifest reader.
+// and save (through a temporary file), the exclude list and the bounded remote manifest reader,
+// which keeps only entries the local manifest can read back.
 #include "update/file_manifest.h"
 #include "update/filesystem_updater.h"
 #include "support/config_directory.h"
@@ -171,14 +172,59 @@ int read_remote(const std::string &data, ruq_remote_manifest_reader &reader, siz
 }
 
 TEST(RemoteManifest, InflatesInPiecesAndParsesTheLastLineWithoutNewline) {
-  std::string text = std::string("# comment\n") + H + "  10 a\r\n" + H + " 20 b c";
+  std::string text = std::string("# comment\n") + H + "  10 a\n" + H + " 20 b c";
   for (size_t piece : {1, 7, 4096}) {
     ruq_remote_manifest_reader reader;
     ASSERT_EQ(read_remote(gzip_text(text), reader, piece), 1);
     ASSERT_EQ(reader.entries.size(), 2u);
-    EXPECT_EQ(reader.entries[0].name, "a\r"); // a carriage return stays in a remote line
+    EXPECT_EQ(reader.entries[0].name, "a");
     EXPECT_EQ(reader.entries[1].name, "b c");
     EXPECT_EQ(reader.entries[1].size, 20);
+  }
+}
+
+// The local manifest reads lines of up to 1023 bytes ending at a carriage return or newline; an
+// entry it could not read back would spoil every entry after it there.
+TEST(RemoteManifest, EntriesTheLocalManifestCannotReadBackAreRefused) {
+  scoped_debug_log log;
+  std::string hex_1100;
+  for (int i = 0; i < 110; i++)
+    hex_1100 += "0123456789";
+  struct {
+    const char *name;
+    std::string line;
+    bool kept;
+  } cases[] = {
+      {"longest line that reads back (1022 bytes)", std::string(H) + " 1 " + std::string(970, 'n'), true},
+      {"one byte longer", std::string(H) + " 1 " + std::string(971, 'n'), false},
+      {"a hash of 1100 characters", hex_1100 + " 1 x.ogg", false},
+      {"a carriage return in the hash", "0123456789\rabcdef 1 x.ogg", false},
+      {"a carriage return ending the name", std::string(H) + " 1 x.ogg\r", false},
+      {"a hash with letters past its tenth character", "0123456789zz 1 x.ogg", true},
+  };
+  temp_dir dir;
+  for (const auto &c : cases) {
+    scoped_debug_log one;
+    std::string text = std::string(H) + " 1 first.ogg\n" + c.line + "\n" + H + " 1 last.ogg\n";
+    ruq_remote_manifest_reader reader;
+    ASSERT_EQ(read_remote(gzip_text(text), reader, 4096), 1) << c.name;
+    ASSERT_EQ(reader.entries.size(), c.kept ? 3u : 2u) << c.name;
+    EXPECT_EQ(reader.entries.back().name, "last.ogg") << c.name;
+    EXPECT_EQ(one.contains("refusing an entry the local manifest could not read back:\n" + c.line), !c.kept)
+        << c.name << "\n" << one.text();
+    // Whatever was kept comes back whole from a saved local manifest.
+    ruq_file_manifest m;
+    for (const ruq_manifest_entry &e : reader.entries)
+      m.set(e.name, e.hash, e.size);
+    std::string path = dir.path + "/m.lst";
+    ASSERT_EQ(m.save_file(path.c_str()), 1);
+    ruq_file_manifest back;
+    EXPECT_EQ(back.load_file(path.c_str()), 1) << c.name;
+    for (const ruq_manifest_entry &e : reader.entries) {
+      ruq_manifest_entry *b = back.find(e.name);
+      ASSERT_NE(b, nullptr) << c.name;
+      EXPECT_EQ(b->hash, e.hash) << c.name;
+    }
   }
 }
 

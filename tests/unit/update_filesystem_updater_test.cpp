@@ -49,10 +49,10 @@ namespace {
 const char *const H1 = "1111111111aaaaaaaaaa";
 const char *const H2 = "2222222222bbbbbbbbbb";
 
-std::string line(const char *hash, int size, const std::string &name) {
-  char buffer[200];
-  std::snprintf(buffer, sizeof buffer, "%s %10d ", hash, size);
-  return buffer + name + "\n";
+std::string line(const std::string &hash, int size, const std::string &name) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, " %10d ", size);
+  return hash + buffer + name + "\n";
 }
 
 // A web folder the server publishes and a local folder the updater keeps.
@@ -342,6 +342,30 @@ TEST(FilesystemUpdater, StalledFileFailsAfterAMinuteAndIsFetchedNextRun) {
   outcome o = update(s, server.port);
   EXPECT_EQ(o.to_update, 1);
   EXPECT_EQ(read_file(s.local + "/b.ogg"), std::string(1000, 'b'));
+}
+
+// An entry whose local line could not be read back would end the local manifest there: every
+// later entry would be fetched again at every run.
+TEST(FilesystemUpdater, EntriesTheLocalManifestCannotHoldAreRefusedAtIntake) {
+  scoped_debug_log log;
+  site s;
+  std::string long_hash;
+  for (int i = 0; i < 110; i++)
+    long_hash += "0123456789";
+  for (const char *name : {"a.ogg", "long.ogg", "cr.ogg", "b.ogg"})
+    s.put(name, "x");
+  s.publish(line(H1, 1, "a.ogg") + line(long_hash, 1, "long.ogg") + line("0123456789\rab", 1, "cr.ogg") +
+            line(H1, 1, "b.ogg"));
+  demo_web_server server("--root " + s.remote);
+  outcome first = update(s, server.port);
+  EXPECT_EQ(first.result, 0) << first.messages;
+  EXPECT_EQ(first.updated, 2);
+  EXPECT_EQ(log.count("refusing an entry the local manifest could not read back:"), 2);
+  outcome second = update(s, server.port);
+  EXPECT_EQ(second.to_update, 0) << second.messages;
+  EXPECT_EQ(server.count_requests("/soundpack/a.ogg"), 1);
+  EXPECT_EQ(server.count_requests("/soundpack/b.ogg"), 1);
+  EXPECT_EQ(server.count_requests("/soundpack/long.ogg"), 0);
 }
 
 // A crash right after a rename must not leave a file whose data never reached the disk.
