@@ -43,9 +43,10 @@ public:
   // A server-chosen name stays inside the sound pack: no ".." segment and no leading "/".
   static bool name_is_safe(const char *name);
 
-  // Starts the "soundpack updater" thread once; verbose chooses per-file progress lines over the
-  // overall percentage. False when the thread could not be made.
-  static bool start_updater(int verbose);
+  // Starts the "soundpack updater" thread once, fetching from the web server at host:port; verbose
+  // chooses per-file progress lines over the overall percentage. False when the thread could not
+  // be made.
+  static bool start_updater(int verbose, const char *host, int port);
   // Called on the way out of the program: a cycle that is downloading ends the process at once,
   // since waiting for the server would keep a quitting player waiting; an idle thread just stops.
   static void end_updater_for_exit();

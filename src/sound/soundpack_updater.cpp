@@ -3,7 +3,6 @@
 #include "sound/soundpack.h"
 #include "sound/soundpack_updater.h"
 
-#include "app/web_links.h"
 #include "support/clock.h"
 #include "support/config_directory.h"
 #include "support/lock_file.h"
@@ -115,6 +114,8 @@ struct updater_control {
   bool stopping = false;
   bool busy = false;
   int verbose = 0;
+  std::string host;
+  int port = 80;
 };
 
 // Never freed: the thread may still wait on it while the process ends.
@@ -142,7 +143,7 @@ void updater_thread(void *) {
       c->busy = true;
     }
     const char *dir = vesk_client_get_config_directory();
-    wait = vesk_soundpack_update_cycle(dir ? dir : ".", vesk_web_host(), vesk_web_port(), c->verbose);
+    wait = vesk_soundpack_update_cycle(dir ? dir : ".", c->host.c_str(), c->port, c->verbose);
     std::lock_guard<std::mutex> lock(c->mutex);
     c->busy = false;
   }
@@ -168,7 +169,7 @@ int vesk_soundpack_update_cycle(const char *config_dir, const char *host, int po
   return wait;
 }
 
-bool vesk_soundpack::start_updater(int verbose) {
+bool vesk_soundpack::start_updater(int verbose, const char *host, int port) {
   updater_control *c = control();
   {
     std::lock_guard<std::mutex> lock(c->mutex);
@@ -176,6 +177,8 @@ bool vesk_soundpack::start_updater(int verbose) {
       return true;
     c->started = true;
     c->verbose = verbose;
+    c->host = host ? host : "";
+    c->port = port;
   }
   if (!vesk_thread_create("soundpack updater", updater_thread, nullptr)) {
     if (vesk_debug_level > 0)

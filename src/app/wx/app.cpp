@@ -3,6 +3,7 @@
 #include "app/wx/app.h"
 
 #include "app/embedded_files.h"
+#include "app/web_links.h"
 #include "app/wx/main_window.h"
 #include "config/settings.h"
 #include "drawing/themes.h"
@@ -189,7 +190,7 @@ bool vesk_app::OnInit() {
   }
   if (vesk_debug_level > 1)
     format_message("OnInit(), got screen/display size of %d, %d.\n", vesk_screen_width, vesk_screen_height);
-  vesk_soundpack::start_updater(vesk_gui_client);
+  vesk_soundpack::start_updater(vesk_gui_client, vesk_web_host(), vesk_web_port());
   return true;
 }
 
