@@ -116,6 +116,9 @@ protected:
   bool press(int code, int mods = 0) {
     wxKeyEvent event(wxEVT_KEY_DOWN);
     event.m_keyCode = code;
+    // No physical key: the toolkit leaves the raw fields of a made event unset.
+    event.m_rawCode = 0;
+    event.m_rawFlags = 0;
     event.m_controlDown = mods & C;
     event.m_shiftDown = mods & S;
     event.m_altDown = mods & A;
@@ -316,15 +319,16 @@ TEST_F(LineEdit, CtrlKeys) {
 
   host.calls.clear();
   tap('=', C);
-  tap('-', C | S);
+  tap('_', C | S);
+  tap(WXK_DOWN, C | S);
   host.settings["input_height"] = 30;
   tap('[', C | S);
   tap(']', C);
   tap('1', C);
   tap('0', C);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"font 9", "relayout", "set channel_window_height 10", "relayout",
-                                                  "set input_height 24", "relayout", "automap bigger", "popup 1",
-                                                  "popup 10"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"font 9", "relayout", "font 8", "relayout",
+                                                  "set channel_window_height 10", "relayout", "set input_height 24",
+                                                  "relayout", "automap bigger", "popup 1", "popup 10"}));
 
   type(L"half typed");
   tap('K', C);

@@ -95,7 +95,9 @@ int layout_char(unsigned hardware_code, int level) {
   GdkKeymapKey *keys = nullptr;
   guint *keyvals = nullptr;
   gint count = 0;
-  if (!keymap || !gdk_keymap_get_entries_for_keycode(keymap, hardware_code, &keys, &keyvals, &count))
+  // X key codes start at 8: below that the key is unknown (a key event made by a program).
+  if (hardware_code < 8 || !keymap ||
+      !gdk_keymap_get_entries_for_keycode(keymap, hardware_code, &keys, &keyvals, &count))
     return 0;
   int found = 0, group = -1;
   for (gint i = 0; i < count; i++) {
