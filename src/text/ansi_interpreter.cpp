@@ -101,24 +101,40 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
       unsigned char c = (unsigned char)bytes[i++];
       switch (byte_kinds.of[c]) {
       case kind_escape: {
-        // A whole colour sequence in this call is read at once; anything else (a sequence cut
-        // by the read, another final byte) goes through the states byte by byte, to the same end.
+        // A whole colour sequence in this call (digits, maybe a ";" list, then "m") is read at
+        // once; anything else (a sequence cut by the read, another final byte, ":", a private
+        // marker, a list past the bound) goes through the states byte by byte, to the same end.
         int j = i;
         if (j < length && bytes[j] == '[') {
           unsigned value = 0;
-          for (j++; j < length && bytes[j] >= '0' && bytes[j] <= '9'; j++)
-            value = value * 16u + (unsigned)(bytes[j] - '0');
+          int count = 0;
+          for (j++; j < length; j++) {
+            unsigned digit = (unsigned)(unsigned char)bytes[j] - (unsigned)'0';
+            if (digit <= 9) {
+              value = value * 16u + digit;
+            } else if (bytes[j] == ';' && count < max_parameters - 1) {
+              parameters[count++] = (int)value;
+              value = 0;
+            } else {
+              break;
+            }
+          }
           if (j < length && bytes[j] == 'm') {
-            escape_state = 1;
+            escape_state = escape_parameters;
             parameter = (int)value;
             i = j + 1;
-            take_ansi_code(parameter);
+            if (count == 0) {
+              take_ansi_code(parameter);
+            } else {
+              parameters[count++] = parameter;
+              parameter_count = count;
+              subparameter_mask = 0;
+              take_parameters();
+            }
             break;
           }
         }
-        parser_state = state_escape;
-        escape_state = 0;
-        parameter = 0;
+        begin_escape();
         break;
       }
       case kind_newline:
@@ -143,9 +159,9 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
       continue;
     }
     unsigned char c = (unsigned char)bytes[i++];
-    if (escape_state == 0) {
+    if (escape_state == escape_start) {
       if (c == '[') {
-        escape_state = 1;
+        escape_state = escape_parameters;
         continue;
       }
       parser_state = state_text;
@@ -160,19 +176,45 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
       } else if (diagnostics()) {
         format_message("process_ansi_code(1) - got unhandled code %d.\n", c);
       }
-    } else {
+      continue;
+    }
+    // A control sequence: parameter bytes 0x30 to 0x3F, intermediate bytes 0x20 to 0x2F, one
+    // final byte 0x40 to 0x7E. Only digits, ";" and ":" followed by "m" change the colour.
+    if (escape_state == escape_parameters) {
       if (c >= '0' && c <= '9') {
         // Unsigned so that an endless digit string wraps instead of overflowing.
-        parameter = (int)((unsigned)parameter * 16u + (unsigned)(c - '0'));
+        if (!in_subparameters)
+          parameter = (int)((unsigned)parameter * 16u + (unsigned)(c - '0'));
         continue;
       }
-      parser_state = state_text;
-      if (c == 'm') {
-        take_ansi_code(parameter);
-      } else if (diagnostics()) {
-        format_message("process_ansi_code(2) - ignoring unhandled code %d.\n", c);
+      if (c == ';') {
+        end_parameter();
+        continue;
       }
+      if (c == ':') {
+        in_subparameters = true;
+        continue;
+      }
+      if (c >= 0x20 && c <= 0x3F) { // a private marker or an intermediate byte
+        escape_state = escape_swallow;
+        continue;
+      }
+      if (c == 'm') {
+        parser_state = state_text;
+        end_parameter();
+        take_parameters();
+        continue;
+      }
+    } else if (c >= 0x20 && c <= 0x3F) {
+      continue;
     }
+    parser_state = state_text;
+    if (diagnostics())
+      format_message("process_ansi_code(2) - ignoring unhandled code %d.\n", c);
+    // A byte that cannot belong to a sequence ends it unapplied and is read as text: a newline or
+    // a new ESC after a cut-off sequence is not lost.
+    if (c < 0x20 || c > 0x7E)
+      i--;
   }
   out_length = n;
   if (colour_pending)
@@ -266,6 +308,44 @@ void vesk_ansi_interpreter::collect_line(const char *t, int length) {
 void vesk_ansi_interpreter::process_ansi_code(int code) {
   take_ansi_code(code);
   process_ansi_color();
+}
+
+void vesk_ansi_interpreter::begin_escape() {
+  parser_state = state_escape;
+  escape_state = escape_start;
+  parameter = 0;
+  parameter_count = 0;
+  subparameter_mask = 0;
+  in_subparameters = false;
+  parameters_dropped = false;
+}
+
+void vesk_ansi_interpreter::end_parameter() {
+  if (parameter_count < max_parameters) {
+    if (in_subparameters)
+      subparameter_mask |= 1u << parameter_count;
+    parameters[parameter_count++] = parameter;
+  } else if (!parameters_dropped) {
+    parameters_dropped = true;
+    if (diagnostics())
+      format_message("Warning in vesk_ansi_display::process_text_data(), more than %d parameters in one "
+                     "sequence, the rest are ignored.\n",
+                     max_parameters);
+  }
+  parameter = 0;
+  in_subparameters = false;
+}
+
+void vesk_ansi_interpreter::take_parameters() {
+  for (int k = 0; k < parameter_count; k++) {
+    if (subparameter_mask >> k & 1u) {
+      // Sub-parameters (a colour by number, an underline style) are nothing this client shows.
+      if (diagnostics())
+        format_message("error in vesk_ansi_display::process_ansi_code() - bad value '%d'.\n", parameters[k]);
+    } else {
+      take_ansi_code(parameters[k]);
+    }
+  }
 }
 
 void vesk_ansi_interpreter::take_ansi_code(int code) {

@@ -1,7 +1,8 @@
 // vesk_ansi_interpreter: the engine of an ANSI display. It interprets server text (printable
-// bytes shown, SGR colour sequences applied, everything else dropped), feeds the text buffer of
-// its text control, keeps the render list it can rebuild that buffer from, and collects the
-// current output line for per-line processing. The display window wraps one and forwards to it.
+// bytes shown, SGR colour sequences applied, other control sequences swallowed, other bytes
+// dropped), feeds the text buffer of its text control, keeps the render list it can rebuild that
+// buffer from, and collects the current output line for per-line processing. The display window
+// wraps one and forwards to it.
 #pragma once
 
 #include "support/fixed_text.h"
@@ -21,6 +22,11 @@ extern bool vesk_line_complete_guard;
 class vesk_ansi_interpreter {
 public:
   enum { state_text = 1, state_escape = 2 };
+  // Escape sub-states: after ESC; reading the parameters after "ESC ["; swallowing the rest of a
+  // control sequence that cannot be a colour change (private marker or intermediate byte).
+  enum { escape_start = 0, escape_parameters = 1, escape_swallow = 2 };
+  // Parameters of one sequence kept until its final byte; the server cannot make the list grow past it.
+  static const int max_parameters = 32;
   static const int output_buffer_size = 2048;
   static const int reverse_shade = 64; // background of the text control in reverse video
 
@@ -108,6 +114,10 @@ private:
   void collect_line(const char *text, int length);
   // An SGR parameter's change of style or colour code, not yet applied (process_ansi_color).
   void take_ansi_code(int code);
+  void begin_escape();
+  void end_parameter();
+  // The final "m" of a parameter list: each parameter in order, as if each had its own sequence.
+  void take_parameters();
 
   vesk_text_buffer &text;
   // The text control refers to the bytes of these lists instead of keeping copies: the
@@ -124,4 +134,12 @@ private:
   bool colour_pending = false;
   char out_text[output_buffer_size]; // shown server bytes not yet passed on (empty between calls)
   int out_length = 0;
+  // The parameters of the sequence being read (they survive a cut between reads). A parameter
+  // with sub-parameters (":") is one this client does not know: its bit in subparameter_mask.
+  int parameters[max_parameters] = {};
+  int parameter_count = 0;
+  unsigned subparameter_mask = 0;
+  static_assert(max_parameters <= 32, "one bit of subparameter_mask per parameter");
+  bool in_subparameters = false;
+  bool parameters_dropped = false;
 };

@@ -115,15 +115,176 @@ TEST_F(AnsiInterpreter, SchemesGiveTheTableColours) {
   EXPECT_STREQ(vesk_color_schemes[2].name, "ZMud-style");
 }
 
-TEST_F(AnsiInterpreter, BrightRedHelloAndTheRejectedSeparator) {
+TEST_F(AnsiInterpreter, BrightRedHelloFromTwoSequencesOrFromOneList) {
   feed("\x1b[1m");
   feed("\x1b[31mHello\n");
   EXPECT_EQ(colour_of(buffer, "Hello"), 0xFF5555u);
-  scoped_debug_log log(3);
   feed("\x1b[0m\x1b[1;31mX\n");
-  EXPECT_EQ(all_text(buffer), "Hello\n31mX\n");
-  EXPECT_TRUE(log.contains("process_ansi_code(2) - ignoring unhandled code 59.\n"));
-  EXPECT_EQ(colour_of(buffer, "31mX"), 0xA0A0A0u); // the "1" was not applied either
+  EXPECT_EQ(all_text(buffer), "Hello\nX\n");
+  EXPECT_EQ(colour_of(buffer, "X"), 0xFF5555u);
+}
+
+// A list applies each parameter in order, exactly as that parameter alone in a sequence would:
+// the same style, colour code, shown colour and log, from the same start.
+TEST_F(AnsiInterpreter, AParameterListActsLikeOneSequencePerParameter) {
+  struct row {
+    const char *list;    // between "ESC [" and "m"
+    const char *singles; // the same parameters one per sequence
+    int style, code;     // expected after them, starting from bright green
+  };
+  const row rows[] = {
+      {"1;31", "\x1b[1m\x1b[31m", 4, 0x31},
+      {"0;1;33", "\x1b[0m\x1b[1m\x1b[33m", 4, 0x33},
+      {"31;2", "\x1b[31m\x1b[2m", 8, 0x31},
+      {"22;7;37", "\x1b[22m\x1b[7m\x1b[37m", 16, 0x37},
+      {";31", "\x1b[m\x1b[31m", 0, 0x31}, // an empty parameter is 0, as "ESC [ m" is
+      {"1;", "\x1b[1m\x1b[m", 0, 0},
+      {";", "\x1b[m\x1b[m", 0, 0},
+      {"01;0031", "\x1b[1m\x1b[31m", 4, 0x31},   // leading zeros, as today
+      {"2;30;36", "\x1b[2m\x1b[30m\x1b[36m", 8, 0x36}, // a bad value in the middle changes nothing
+      {"99999999999;1;34", "\x1b[99999999999m\x1b[1m\x1b[34m", 4, 0x34}, // the digits wrap as today
+      {"38;5;196", "\x1b[38m\x1b[5m\x1b[196m", 2, 0x32},
+      // A parameter with sub-parameters is not known: logged with its leading digits, as the
+      // lone number would be, and skipped; the others apply.
+      {"1;38:2:255:0:0;35", "\x1b[1m\x1b[38m\x1b[35m", 4, 0x35},
+      {"4:3;0", "\x1b[4m\x1b[0m", 0, 0},
+  };
+  vesk_text_buffer single_buffer;
+  single_buffer.set_font(&font);
+  single_buffer.on_size(800, 200);
+  vesk_ansi_interpreter single(single_buffer);
+  auto bad_values = [](const std::string &log) {
+    std::string found;
+    for (size_t at = log.find("bad value"); at != std::string::npos; at = log.find("bad value", at + 1))
+      found += log.substr(at, log.find('\n', at) - at) + "|";
+    return found;
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.list);
+    ansi.set_color(1, 0x32);
+    single.set_color(1, 0x32);
+    std::string list_log, single_log;
+    {
+      scoped_debug_log log(3);
+      feed(std::string("\x1b[") + r.list + "mx\n");
+      list_log = log.text();
+    }
+    {
+      scoped_debug_log log(3);
+      std::string singles = std::string(r.singles) + "x\n";
+      single.process_text_data(singles.data(), (int)singles.size());
+      single_log = log.text();
+    }
+    EXPECT_EQ(ansi.get_current_attributes().style, r.style);
+    EXPECT_EQ(ansi.get_current_attributes().color_code, r.code);
+    EXPECT_EQ(ansi.get_current_attributes().style, single.get_current_attributes().style);
+    EXPECT_EQ(ansi.get_current_attributes().color_code, single.get_current_attributes().color_code);
+    EXPECT_EQ(buffer.get_foreground(), single_buffer.get_foreground());
+    EXPECT_EQ(bad_values(list_log), bad_values(single_log));
+    EXPECT_EQ(list_log.find("unhandled"), std::string::npos) << list_log;
+    auto lines = snapshot(buffer);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].text, "x"); // no tail of the sequence before it
+  }
+}
+
+// Cursor, erase, mode and report sequences, private ones and ones with intermediate bytes are
+// swallowed whole, parameters and final byte included, and change no colour, even when they end in "m".
+TEST_F(AnsiInterpreter, OtherControlSequencesAreSwallowedWhole) {
+  struct row {
+    const char *sequence;
+    int final_byte; // as logged
+  };
+  const row rows[] = {
+      {"\x1b[2J", 'J'},       {"\x1b[K", 'K'},         {"\x1b[0K", 'K'},      {"\x1b[?25l", 'l'},
+      {"\x1b[?1049h", 'h'},   {"\x1b[12;40H", 'H'},    {"\x1b[1;31H", 'H'},   {"\x1b[6n", 'n'},
+      {"\x1b[=5h", 'h'},      {"\x1b[>4;1m", 'm'},     {"\x1b[?1;31m", 'm'},  {"\x1b[1 q", 'q'},
+      {"\x1b[1$m", 'm'},      {"\x1b[ 1;2m", 'm'},     {"\x1b[1 2;31m", 'm'}, {"\x1b[31<m", 'm'},
+      {"\x1b[1;2;3;4;5;6;7;8;9r", 'r'}, {"\x1b[~", '~'}, {"\x1b[@", '@'},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.sequence + 1);
+    ansi.clear();
+    ansi.set_color(1, 0x32);
+    scoped_debug_log log(3);
+    feed(std::string("before") + r.sequence + "after\n");
+    EXPECT_EQ(all_text(buffer), "beforeafter\n");
+    EXPECT_EQ(ansi.get_current_attributes().style, 4);
+    EXPECT_EQ(ansi.get_current_attributes().color_code, 0x32);
+    EXPECT_EQ(colour_of(buffer, "after"), 0x55FF55u);
+    EXPECT_TRUE(log.contains("process_ansi_code(2) - ignoring unhandled code " + std::to_string(r.final_byte) + ".\n"))
+        << log.text();
+  }
+}
+
+// A byte that no control sequence holds (a control byte, ESC, a byte above 127) ends the sequence
+// unapplied, and is then read as text: nothing after a broken sequence is lost or shown as its tail.
+TEST_F(AnsiInterpreter, AByteOutsideASequenceEndsItAndIsReadAsText) {
+  struct row {
+    const char *bytes;
+    const char *shown;
+    int style, code; // starting from bright green
+    int byte;        // logged as ending the sequence
+  };
+  const row rows[] = {
+      {"\x1b[1;3\nnext\n", "\nnext\n", 4, 0x32, 10},
+      {"\x1b[31\x1b[33mnext\n", "next\n", 4, 0x33, 27}, // the second sequence applies
+      {"\x1b[?25\x1b[2mnext\n", "next\n", 8, 0x32, 27}, // also after a swallowed one
+      {"\x1b[1 \x1b[0mnext\n", "next\n", 0, 0, 27},
+      {"\x1b[0;3\xe9next\n", ".next\n", 4, 0x32, 0xe9},
+      {"\x1b[0\tnext\n", "       next\n", 4, 0x32, 9}, // the tab reaches column 8
+      {"\x1b[0\r\nnext\n", "\nnext\n", 4, 0x32, 13},   // dropped, as in text
+      {"\x1b[0\x7fnext\n", "next\n", 4, 0x32, 127},
+      {"\x1b[2:\x01next\n", "next\n", 4, 0x32, 1},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(testing::PrintToString(std::string(r.bytes)));
+    ansi.clear();
+    ansi.set_color(1, 0x32);
+    scoped_debug_log log(3);
+    feed(std::string("a") + r.bytes);
+    EXPECT_EQ(all_text(buffer), std::string("a") + r.shown);
+    EXPECT_EQ(ansi.get_current_attributes().style, r.style);
+    EXPECT_EQ(ansi.get_current_attributes().color_code, r.code);
+    EXPECT_TRUE(log.contains("process_ansi_code(2) - ignoring unhandled code " + std::to_string(r.byte) + ".\n"))
+        << log.text();
+  }
+}
+
+TEST_F(AnsiInterpreter, AParameterListIsBounded) {
+  auto list = [](int ones, const char *last) {
+    std::string s = "\x1b[";
+    for (int k = 0; k < ones; k++)
+      s += "1;";
+    return s + last + "m";
+  };
+  const int bound = vesk_ansi_interpreter::max_parameters;
+  struct row {
+    std::string bytes;
+    int code;      // from code 0x32: the last parameter, 31, is applied only within the bound
+    bool warning;
+  };
+  const row rows[] = {
+      {list(bound - 1, "31") + "x\n", 0x31, false},
+      {list(bound, "31") + "x\n", 0x32, true},
+      {list(100000, "31") + "x\n", 0x32, true},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.bytes.size());
+    ansi.clear();
+    ansi.set_color(0, 0x32);
+    scoped_debug_log log(3);
+    feed(r.bytes);
+    EXPECT_EQ(all_text(buffer), "x\n");
+    EXPECT_EQ(ansi.get_current_attributes().style, 4); // the first parameters were applied
+    EXPECT_EQ(ansi.get_current_attributes().color_code, r.code);
+    EXPECT_EQ(log.count("Warning in vesk_ansi_display::process_text_data(), more than 32 parameters in one "
+                        "sequence, the rest are ignored.\n"),
+              r.warning ? 1 : 0);
+  }
+  // A long sequence that is swallowed keeps nothing and hides nothing after it.
+  feed("\x1b[?" + std::string(200000, '7') + "lvisible\n");
+  EXPECT_EQ(all_text(buffer), "x\nvisible\n");
 }
 
 TEST_F(AnsiInterpreter, BytesAreShownDroppedOrReplaced) {
@@ -368,13 +529,18 @@ TEST(RenderList, ShortTextsAreKeptInOnePieceAcrossBlocks) {
 // A whole colour sequence in one read is taken at once, a cut one byte by byte: however the
 // stream is cut, the lines, their colours, the render runs and the state at the end are the same.
 TEST(AnsiInterpreterReads, AnyCutOfTheStreamGivesTheSameResult) {
-  const char *const pieces[] = {"\x1b[31m", "\x1b[1m", "\x1b[0m", "\x1b[m", "\x1b[", "\x1b[37", "\x1b[99999999999m",
-                                "\x1b[31x", "\x1bZ", "\x1b", "\r\n", "\n", "\t", "\xe9", "word ", "longer words here "};
+  const char *const pieces[] = {
+      "\x1b[31m", "\x1b[1m", "\x1b[0m", "\x1b[m", "\x1b[", "\x1b[37", "\x1b[99999999999m", "\x1b[31x", "\x1bZ",
+      "\x1b", "\r\n", "\n", "\t", "\xe9", "word ", "longer words here ", "\x1b[1;31m", "\x1b[0;1;33m", "\x1b[;32m",
+      "\x1b[2;", "\x1b[1;36", "\x1b[38:5:1;35m", "\x1b[1:", "\x1b[?25l", "\x1b[?1;31m", "\x1b[?7", "\x1b[1 q",
+      "\x1b[1 ", "\x1b[2J", "\x1b[K", "\x1b[12;40H",
+      "\x1b[1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;6;7;8;9;0;1;2;3;4;5;37m"};
+  const int kinds = (int)(sizeof pieces / sizeof pieces[0]);
   vesk_random random;
   random.seed(17);
   std::string stream;
   while (stream.size() < 20000)
-    stream += pieces[random.below(16)];
+    stream += pieces[random.below(kinds)];
   struct outcome {
     std::vector<line_snapshot> lines;
     std::string runs;
