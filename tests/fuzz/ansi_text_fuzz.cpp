@@ -1,6 +1,7 @@
 // Fuzz target: arbitrary bytes through the ANSI interpreter into a text buffer, with re-wraps at
 // random widths, scrolling, selections and a repaint into a small bitmap. Checks the lines
-// against a byte-at-a-time reference wrap and against a rebuild from the render list.
+// against a byte-at-a-time reference wrap and against a rebuild from the render list, and that
+// server bytes given one at a time end as the same bytes given whole.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,34 @@ void check_lines(const vesk_text_buffer &buffer) {
   }
 }
 
+// An interpreter beside the one under test that takes the same calls, for comparing server bytes
+// given whole with the same bytes given one at a time. A clear drops the leading newlines of its
+// first append only, and bytes one at a time make that append shorter: so each pair member
+// starts, and starts again after a clear, with a shown byte.
+struct replica {
+  replica(const vesk_glyph_font *font, bool compact, int width, int height, bool lines) : ansi(buffer, lines) {
+    buffer.set_font(font, compact);
+    buffer.on_size(width, height); // the height decides what ESC c writes
+    ansi.output_text("|");
+  }
+  vesk_text_buffer buffer;
+  vesk_ansi_interpreter ansi;
+};
+
+std::string runs_of(const vesk_ansi_interpreter &ansi) {
+  std::string runs;
+  vesk_render_list::reader reader(ansi.get_render_list());
+  vesk_render_run run;
+  while (reader.next_run(&run)) {
+    runs += "[" + std::to_string(run.style) + "," + std::to_string(run.color_code) + "]";
+    const char *text;
+    int n;
+    while (reader.next_piece(&text, &n))
+      runs.append(text, (size_t)n);
+  }
+  return runs;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -90,8 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int width = data[1] * 3, height = 1 + data[2];
   buffer.on_size(width, height);
   vesk_ansi_interpreter ansi(buffer, data[0] & 32); // with and without the line buffer
-  if (data[0] & 4)
-    ansi.set_word_wrap(false);
+  const vesk_glyph_font *font = (data[0] & 1) ? &proportional : &fixed;
+  replica whole(font, data[0] & 16, width, height, data[0] & 32);
+  replica cut(font, data[0] & 16, width, height, data[0] & 32);
+  vesk_ansi_interpreter *const all[] = {&ansi, &whole.ansi, &cut.ansi};
+  if (data[0] & 4) {
+    for (vesk_ansi_interpreter *each : all)
+      each->set_word_wrap(false);
+  }
 
   size_t at = 3;
   while (at < size) {
@@ -103,11 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     switch (op >> 6) {
     case 0:
       ansi.process_text_data(bytes, (int)n);
+      whole.ansi.process_text_data(bytes, (int)n);
+      for (size_t k = 0; k < n; k++)
+        cut.ansi.process_text_data(bytes + k, 1);
       at += n;
       break;
     case 1: {
       std::string local(bytes, n);
-      ansi.output_text(local.c_str()); // stops at a zero byte, like any C string
+      for (vesk_ansi_interpreter *each : all)
+        each->output_text(local.c_str()); // stops at a zero byte, like any C string
       at += n;
       break;
     }
@@ -127,26 +166,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       case 9: buffer.clear_selection(); break;
       case 10: buffer.scroll_to_line(arg - 10); break;
       case 11: buffer.set_view_position(arg * 4 - 200); break;
-      default: ansi.set_color(arg & 15, 0x30 + (arg >> 4)); break;
+      default:
+        for (vesk_ansi_interpreter *each : all)
+          each->set_color(arg & 15, 0x30 + (arg >> 4));
+        break;
       }
       break;
     }
     default:
-      switch (op & 7) {
-      case 0: ansi.suspend_updates(); break;
-      case 1: ansi.resume_updates(); break;
-      case 2: ansi.clear(); break;
-      case 3: ansi.rerender(); break;
-      case 4: ansi.set_word_wrap(op & 8); break;
-      case 5: ansi.flush_partial_line(); break;
-      case 6: ansi.reset_attributes(); break;
-      default: buffer.rewrap(); break;
+      for (vesk_ansi_interpreter *each : all) {
+        switch (op & 7) {
+        case 0: each->suspend_updates(); break;
+        case 1: each->resume_updates(); break;
+        case 2:
+          each->clear();
+          if (each != &ansi)
+            each->output_text("|");
+          break;
+        case 3: each->rerender(); break;
+        case 4: each->set_word_wrap(op & 8); break;
+        case 5: each->flush_partial_line(); break;
+        case 6: each->reset_attributes(); break;
+        default: each->get_text().rewrap(); break;
+        }
       }
       break;
     }
   }
 
   check_lines(buffer);
+  check(runs_of(cut.ansi) == runs_of(whole.ansi));
+  check(cut.ansi.get_current_attributes().color == whole.ansi.get_current_attributes().color);
+  check(cut.ansi.style == whole.ansi.style && cut.ansi.color_code == whole.ansi.color_code);
+  check(cut.ansi.parser_state == whole.ansi.parser_state);
+  check(std::strcmp(cut.ansi.get_line_buffer().c_str(), whole.ansi.get_line_buffer().c_str()) == 0);
   if (!ansi.updates_suspended) {
     // Everything reached the buffer through the render list: a rebuild gives the same lines.
     std::vector<line_snapshot> before = snapshot(buffer);
