@@ -36,15 +36,22 @@ protected:
   }
 
   // Server text with colours, styles, entities and a byte above 127, local text, and a last
-  // line still pending (no newline, its run open).
-  void fill_fixture() {
-    feed("Welcome to \x1b[1m\x1b[33mQuorveth\x1b[0m.\r\n");
-    feed("\x1b[1m\x1b[31mYou are hit!\x1b[0m plain again\r\n");
-    feed("\x1b[32mgreen <b>bold</b> & \"quoted\"\x1b[0m\r\n");
-    feed("\x1b[2m\x1b[36mdim cyan\x1b[0m \x1b[5m\x1b[34mblinking blue\x1b[0m \x1b[37mwhite\x1b[0m\r\n");
-    feed("\x1b[35mcaf\xE9\ttab\x1b[0m\r\n");
+  // line still pending (no newline, its run open). The server sends one parameter per sequence,
+  // or (as other servers do) parameter lists with cursor and erase sequences between: the same
+  // scrollback either way.
+  void fill_fixture(bool lists = false) {
+    const char *const lines[][2] = {
+        {"Welcome to \x1b[1m\x1b[33mQuorveth\x1b[0m.\r\n", "\x1b[2J\x1b[HWelcome to \x1b[1;33mQuorveth\x1b[m.\r\n"},
+        {"\x1b[1m\x1b[31mYou are hit!\x1b[0m plain again\r\n", "\x1b[1;31mYou are hit!\x1b[0m plain again\x1b[K\r\n"},
+        {"\x1b[32mgreen <b>bold</b> & \"quoted\"\x1b[0m\r\n", "\x1b[0;32mgreen <b>bold</b> & \"quoted\"\x1b[0m\r\n"},
+        {"\x1b[2m\x1b[36mdim cyan\x1b[0m \x1b[5m\x1b[34mblinking blue\x1b[0m \x1b[37mwhite\x1b[0m\r\n",
+         "\x1b[2;36mdim cyan\x1b[0m \x1b[5;34mblinking blue\x1b[0m \x1b[?25l\x1b[37mwhite\x1b[0m\r\n"},
+        {"\x1b[35mcaf\xE9\ttab\x1b[0m\r\n", "\x1b[35mcaf\xE9\ttab\x1b[0m\x1b[1;1H\r\n"},
+    };
+    for (const auto &line : lines)
+      feed(line[lists ? 1 : 0]);
     ansi.output_text("local text\n");
-    feed("\x1b[1m\x1b[37mpending");
+    feed(lists ? "\x1b[1;37mpending" : "\x1b[1m\x1b[37mpending");
   }
   void feed(const std::string &bytes) { ansi.process_text_data(bytes.data(), (int)bytes.size()); }
 
@@ -73,6 +80,12 @@ TEST_F(LogExport, FixtureScrollbackMatchesTheExpectedFiles) {
   EXPECT_EQ(read_file(save(vesk_log_format_text)), read_file(data_file("log_export_expected.txt")));
   // Valid HTML for a browser's parser.
   EXPECT_EQ(std::system(("xmllint --html --noout '" + html + "'").c_str()), 0);
+}
+
+TEST_F(LogExport, ParameterListsAndOtherSequencesSaveTheSameFiles) {
+  fill_fixture(true);
+  EXPECT_EQ(read_file(save(vesk_log_format_html)), read_file(data_file("log_export_expected.html")));
+  EXPECT_EQ(read_file(save(vesk_log_format_text)), read_file(data_file("log_export_expected.txt")));
 }
 
 TEST_F(LogExport, TheStyleSheetIsTheDefaultSchemesWhateverIsOnScreen) {
