@@ -86,7 +86,8 @@ def welcome_banner():
         f"{BRIGHT_CYAN}  \\__\\_\\\\_,_\\___/_|  \\_/\\___|\\__|_||_| {RESET}",
         "",
         f"{WHITE}Welcome to the {BRIGHT_YELLOW}Quorveth{WHITE} demo world.{RESET}",
-        f"{GREEN}Type {BRIGHT_YELLOW}help{GREEN} for the commands this little world knows.{RESET}",
+        # As other servers write it: an erase and parameter lists (";" travels doubled).
+        escape_text(f"{ESC}K{ESC}0;32mType {ESC}1;33mhelp{GREEN} for the commands this little world knows.{RESET}"),
         "",
     ]
     return "\r\n".join(lines) + "\r\n"
