@@ -10,6 +10,7 @@
 #include "support/threads.h"
 #include "update/filesystem_updater.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -23,6 +24,37 @@ namespace {
 // two clients apart, and the player's own sounds.
 const char *const lock_name = "download.lck";
 const char *const custom_folder = "custom/";
+
+// What the player reads when the pack cannot be written: once, until a cycle writes again. The
+// log is no place for it, nobody reads that.
+struct write_notice {
+  std::mutex mutex;
+  std::string text;
+  bool told = false;
+  std::atomic<bool> ready{false};
+};
+
+write_notice &notice() {
+  static write_notice *n = new write_notice;
+  return *n;
+}
+
+void cannot_write(const std::string &pack) {
+  write_notice &n = notice();
+  std::lock_guard<std::mutex> lock(n.mutex);
+  if (n.told)
+    return;
+  n.told = true;
+  n.text = "\nThe sound pack cannot be written to '" + pack +
+           "' (a full disk, or a folder that cannot be written to?): new sounds cannot arrive.\n";
+  n.ready = true;
+}
+
+void written() {
+  write_notice &n = notice();
+  std::lock_guard<std::mutex> lock(n.mutex);
+  n.told = false;
+}
 
 struct progress_state {
   int verbose;
@@ -75,14 +107,17 @@ int updater_cycle(const std::string &pack, const char *host, int port, int verbo
   updater.user_data = &progress;
   updater.reserved_names = {lock_name, custom_folder};
   bool ok = true;
+  bool write_failed = false;
   if (!updater.set_destination(destination.c_str())) {
     if (vesk_debug_level > 2)
       format_message("Unable to access destination directory '%s', aborting update.\n", destination.c_str());
     ok = false;
+    write_failed = true;
   } else if (!updater.set_temporary_file(temporary.c_str())) {
     if (vesk_debug_level > 2)
       format_message("Unable to access temporary download file '%s', aborting update.\n", temporary.c_str());
     ok = false;
+    write_failed = true;
   }
   if (ok) {
     if (!updater.load_local_manifest(manifest.c_str()) && vesk_debug_level > 2)
@@ -90,8 +125,15 @@ int updater_cycle(const std::string &pack, const char *host, int port, int verbo
     updater.load_exclude_list(exclude.c_str());
     updater.file_progress_hook = log_file_progress;
     updater.overall_progress_hook = log_overall_progress;
-    ok = updater.run(host, "/soundpack", "file_manifest_audio.txt.gz") == filesystem_updater::done;
+    int result = updater.run(host, "/soundpack", "file_manifest_audio.txt.gz");
+    ok = result == filesystem_updater::done;
+    write_failed = result == filesystem_updater::not_writable || result == filesystem_updater::manifest_not_saved ||
+                   updater.files_failed_otherwise > 0;
   }
+  if (write_failed)
+    cannot_write(destination);
+  else if (ok)
+    written();
   if (ok) {
     if (updater.files_to_update > 0 && vesk_debug_level > 2)
       format_message("%d/%d files successfully updated.\n", updater.files_updated, updater.files_to_update);
@@ -156,6 +198,7 @@ int vesk_soundpack_update_cycle(const char *config_dir, const char *host, int po
   if (!vesk_create_and_check_writeable_directory(pack.c_str(), nullptr)) {
     if (vesk_debug_level > 0)
       format_message("Unable to create soundpack directory '%s'.\n", pack.c_str());
+    cannot_write(pack.substr(0, pack.size() - 1));
     return vesk_soundpack_wait_after_failure_ms;
   }
   int lock = vesk_lock_file_acquire((pack + lock_name).c_str());
@@ -167,6 +210,16 @@ int vesk_soundpack_update_cycle(const char *config_dir, const char *host, int po
   int wait = updater_cycle(pack, host, port, verbose);
   vesk_lock_file_release(lock);
   return wait;
+}
+
+bool vesk_soundpack_take_notice(std::string &text) {
+  write_notice &n = notice();
+  if (!n.ready.load())
+    return false;
+  std::lock_guard<std::mutex> lock(n.mutex);
+  text = n.text;
+  n.ready = false;
+  return true;
 }
 
 bool vesk_soundpack::start_updater(int verbose, const char *host, int port) {

@@ -3,7 +3,9 @@ fetches the pack a few seconds after start, refuses a hostile name, stays respon
 arrive, and quits at once in the middle of a download."""
 
 import os
+import shutil
 import sys
+import tempfile
 import time
 import unittest
 
@@ -54,6 +56,19 @@ class Soundpack(unittest.TestCase):
             self.assertNotIn("../escape.ogg", manifest_names(manifest))
             self.assertFalse(any("escape" in r for r in web.requests()))
             self.assertTrue(s.alive())
+
+    def test_a_pack_that_cannot_be_written_is_told_in_the_main_display(self):
+        home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+        try:
+            os.makedirs(os.path.join(home, ".Quorveth"))
+            with open(os.path.join(home, ".Quorveth", "soundpack"), "w") as f:
+                f.write("not a folder")
+            with Session("soundpack_unwritable", home=home) as s:
+                reader = harness.shared_reader()
+                s.wait_screen("told", lambda shot: reader.find(shot, r"^The sound pack cannot be written to '"), 30,
+                              "the sound pack's note")
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
 
     def test_window_stays_responsive_while_20_mb_of_pack_download(self):
         # The big pack's files come in 16 KB pieces a little apart, so the download lasts a while.

@@ -172,4 +172,32 @@ TEST(SoundpackUpdater, FailuresWaitTenMinutes) {
   EXPECT_TRUE(log.contains("Unable to create soundpack directory '" + other.path + "/soundpack/'.\n"));
 }
 
+TEST(SoundpackUpdater, APackThatCannotBeWrittenIsToldOnceUntilACycleWrites) {
+  scoped_debug_log log;
+  std::string text;
+  vesk_soundpack_take_notice(text);
+  demo_web_server server("");
+  ASSERT_GT(server.port, 0) << server.output();
+  scratch_dir blocked, temporary_blocked, fine;
+  write_file(blocked.path + "/soundpack", "not a folder");
+  // The pack's folder is there, but its download file cannot be: "tmp" is a file.
+  ASSERT_EQ(mkdir((temporary_blocked.path + "/soundpack").c_str(), 0700), 0);
+  write_file(temporary_blocked.path + "/soundpack/tmp", "not a folder");
+  const struct {
+    const std::string &home;
+    bool told;
+  } cycles[] = {{blocked.path, true}, {blocked.path, false}, {temporary_blocked.path, false},
+                {fine.path, false},   {temporary_blocked.path, true}};
+  for (const auto &c : cycles) {
+    vesk_soundpack_update_cycle(c.home.c_str(), "127.0.0.1", server.port, 0);
+    text.clear();
+    EXPECT_EQ(vesk_soundpack_take_notice(text), c.told) << c.home;
+    if (c.told) {
+      EXPECT_EQ(text, "\nThe sound pack cannot be written to '" + c.home +
+                          "/soundpack' (a full disk, or a folder that cannot be written to?): new sounds cannot "
+                          "arrive.\n");
+    }
+  }
+}
+
 } // namespace

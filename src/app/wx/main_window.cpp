@@ -226,6 +226,7 @@ bool vesk_mw::OnTimer() {
   run_animations(20);
   if (connection_state == playing && settings_changed)
     send_settings_status();
+  sound_pack_notices();
   if (pending_message_flag) {
     reset_output_state();
     main_display->output_text(pending_message.c_str());

@@ -228,6 +228,8 @@ public:
   // Sound (main_window_sound.cpp): the settings' audio switch, and the audio start of the
   // window's construction.
   bool start_audio() override;
+  // On the tick: what the sound pack's updater thread has to tell the player.
+  void sound_pack_notices();
   void stop_audio() override;
   void open_audio_output();
 
