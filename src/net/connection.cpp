@@ -2,13 +2,16 @@
 #include "net/connection.h"
 
 #include "support/log.h"
+#include "support/threads.h"
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <netdb.h>
+#include <string>
 
 const char *const vesk_client_version = "1.096-g64-rc5";
 
@@ -32,6 +35,38 @@ bool resolve(const char *host, char *address, int size) {
   freeaddrinfo(found);
   return true;
 }
+long long now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+} // namespace
+
+// A name lookup on a thread of its own. The connection that asked may give it up; the thread
+// then finishes alone, and the last of the two frees it.
+struct vesk_host_lookup {
+  std::mutex mutex;
+  bool done = false;
+  bool found = false;
+  char address[64] = "";
+  std::string host;
+};
+
+namespace {
+
+void run_lookup(void *data) {
+  std::shared_ptr<vesk_host_lookup> *owned = static_cast<std::shared_ptr<vesk_host_lookup> *>(data);
+  std::shared_ptr<vesk_host_lookup> lookup = *owned;
+  delete owned;
+  char address[64];
+  bool found = resolve(lookup->host.c_str(), address, sizeof address);
+  std::lock_guard<std::mutex> lock(lookup->mutex);
+  lookup->found = found;
+  if (found)
+    std::snprintf(lookup->address, sizeof lookup->address, "%s", address);
+  lookup->done = true;
+}
+
 } // namespace
 
 vesk_connection::vesk_connection() {
@@ -57,33 +92,85 @@ void vesk_connection::set_server(const char *name, int server_port) {
   port = server_port > 0 ? server_port : default_port;
 }
 
-bool vesk_connection::connect(int want_port, const char *client_id, const char **reason) {
-  socket.enable_ssl();
-  // Send the server's name in the handshake, not the address it resolved to.
-  socket.set_server_name(host);
-  if (want_port < 1)
-    want_port = port;
-  char address[64];
-  if (!resolve(host, address, sizeof address)) {
-    *reason = "Unable to look up address for game server.";
-    return false;
-  }
-  if (vesk_debug_level > 1)
-    format_message("vesk_mw::socket_connect() - dns lookup ok, address '%s', port %d.\n", address, want_port);
-  if (socket.connect_with_timeout(address, want_port, connect_timeout_ms) != 1) {
-    socket.close();
-    *reason = "Unable to connect to server.";
-    return false;
-  }
-  if (vesk_debug_level > 1)
-    format_message("vesk_mw::socket_connect() - socket connect ok.\n");
+void vesk_connection::queue_hello() {
   outgoing.clear();
   outgoing.append("_qvClient");
-  outgoing.append(client_id);
+  outgoing.append(hello_id);
   outgoing.append(" ");
   outgoing.append(vesk_client_version);
   outgoing.append("\n");
-  return true;
+}
+
+void vesk_connection::start_connect(int want_port, const char *client_id) {
+  close();
+  socket.enable_ssl();
+  // Send the server's name in the handshake, not the address it resolved to.
+  socket.set_server_name(host);
+  connect_port = want_port < 1 ? port : want_port;
+  std::snprintf(hello_id, sizeof hello_id, "%s", client_id ? client_id : "");
+  phase = looking_up;
+  phase_deadline_us = now_us() + (long long)lookup_timeout_ms * 1000;
+  lookup = std::make_shared<vesk_host_lookup>();
+  lookup->host = host;
+  in_addr parsed;
+  if (inet_pton(AF_INET, host, &parsed) == 1) {
+    // An address needs no lookup.
+    lookup->found = resolve(host, lookup->address, sizeof lookup->address);
+    lookup->done = true;
+    return;
+  }
+  auto *handed = new std::shared_ptr<vesk_host_lookup>(lookup);
+  if (!vesk_thread_create("host lookup", run_lookup, handed)) {
+    delete handed;
+    lookup->done = true;
+  }
+}
+
+bool vesk_connection::connect_step(vesk_connection_events &events) {
+  const long long now = now_us();
+  if (phase == looking_up) {
+    bool done, found;
+    char address[64];
+    {
+      std::lock_guard<std::mutex> lock(lookup->mutex);
+      done = lookup->done;
+      found = lookup->found;
+      std::snprintf(address, sizeof address, "%s", lookup->address);
+    }
+    if (!done && now < phase_deadline_us)
+      return true;
+    lookup.reset();
+    if (!found) {
+      phase = idle;
+      events.disconnected("Unable to look up address for game server.");
+      return false;
+    }
+    if (vesk_debug_level > 1)
+      format_message("vesk_mw::socket_connect() - dns lookup ok, address '%s', port %d.\n", address, connect_port);
+    phase = connecting;
+    phase_deadline_us = now + (long long)connect_timeout_ms * 1000;
+    if (socket.start_nonblocking_connect(address, connect_port) < 0) {
+      close();
+      events.disconnected("Unable to connect to server.");
+      return false;
+    }
+  }
+  // The TCP connect and then the TLS handshake, a step each time the socket is asked.
+  int status = socket.get_status();
+  if (status == vesk_tcp_socket::connected) {
+    phase = idle;
+    if (vesk_debug_level > 1)
+      format_message("vesk_mw::socket_connect() - socket connect ok.\n");
+    queue_hello();
+    was_connected = true;
+    events.connected();
+    return false;
+  }
+  if ((status == vesk_tcp_socket::connecting || status == vesk_tcp_socket::handshaking) && now < phase_deadline_us)
+    return true;
+  close();
+  events.disconnected("Unable to connect to server.");
+  return false;
 }
 
 void vesk_connection::send_line(const char *text) {
@@ -92,6 +179,8 @@ void vesk_connection::send_line(const char *text) {
 }
 
 void vesk_connection::close() {
+  phase = idle;
+  lookup.reset();
   socket.close();
   outgoing.clear();
   // Whatever ended the connection, the next poll must not report the end a second time.
@@ -101,6 +190,10 @@ void vesk_connection::close() {
 bool vesk_connection::is_connected() { return socket.get_status() == vesk_tcp_socket::connected; }
 
 void vesk_connection::poll(vesk_connection_events &events) {
+  if (phase != idle) {
+    connect_step(events);
+    return;
+  }
   int status = socket.get_status();
   if (!was_connected) {
     if (status == vesk_tcp_socket::connected)

@@ -7,14 +7,20 @@
 #include "net/outgoing_buffer.h"
 #include "net/tcp_socket.h"
 
+#include <memory>
+
 class vesk_connection_events {
 public:
   virtual ~vesk_connection_events() = default;
   // One received chunk.
   virtual void received(const char *data, int count) = 0;
-  // The connection ended; reason is the text the player is shown.
+  // The connection ended, or a connect failed; reason is the text the player is shown.
   virtual void disconnected(const char *reason) = 0;
+  // A connect begun with start_connect is through: the hello line is queued.
+  virtual void connected() {}
 };
+
+struct vesk_host_lookup;
 
 class vesk_connection {
 public:
@@ -31,14 +37,19 @@ public:
   const char *get_host() const { return host; }
   int get_port() const { return port; }
 
-  // Connects now (port below 1: the server's port) and queues the hello line. On failure returns
-  // false with the reason to show; the socket is then closed.
-  bool connect(int port, const char *client_id, const char **reason);
+  // Connects (port below 1: the server's port) without waiting: the name is looked up on a
+  // thread of its own, the TCP connect and the TLS handshake go on in the polls, each within its
+  // time limit, and the polls report the end: connected, with the hello line queued, or
+  // disconnected with the reason to show. An attempt under way is given up first.
+  void start_connect(int port, const char *client_id);
+  // A connect begun with start_connect that has not ended yet.
+  bool is_connecting() const { return phase != idle; }
   // One poll of the tick: reads until it would block, or stops after the first read that ends past
   // read_budget_us (whatever is unread stays queued in the socket, in order, for the next poll);
   // then writes once.
   void poll(vesk_connection_events &events);
-  // Closes the socket, empties the outgoing buffer and forgets having been connected.
+  // Closes the socket, empties the outgoing buffer and forgets having been connected, or gives
+  // up a connect under way.
   void close();
   bool is_connected();
 
@@ -51,10 +62,23 @@ public:
   bool first_connect_done = false;
   bool was_connected = false;
   int read_budget_us = default_read_budget_us;
+  // How long a name lookup may take before the connect is given up (a resolver that never
+  // answers would otherwise leave the player waiting for ever).
+  int lookup_timeout_ms = 15000;
 
 private:
+  enum connect_phase { idle, looking_up, connecting };
+  // The steps of start_connect, one a poll; true while it goes on.
+  bool connect_step(vesk_connection_events &events);
+  void queue_hello();
+
   char host[256];
   int port = default_port;
+  connect_phase phase = idle;
+  int connect_port = 0;
+  long long phase_deadline_us = 0;
+  char hello_id[64] = "";
+  std::shared_ptr<vesk_host_lookup> lookup;
 };
 
 extern const char *const vesk_client_version;

@@ -4,6 +4,7 @@ process ends."""
 
 import os
 import re
+import socket
 import sys
 import time
 import unittest
@@ -118,6 +119,29 @@ class RunningClient(unittest.TestCase):
             shot, _ = s.wait_screen("reconnected", lambda sc: self.reader.read(sc).count(
                 "Welcome to the Quorveth demo world.") == 2, 30, "the second welcome")
             self.assertEqual(self.hint_label_pixels(s, shot), 0, shot.path)
+
+    def test_the_window_answers_while_a_silent_server_holds_the_handshake(self):
+        # Takes the connection and never says a word: the TLS handshake waits for its time limit.
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(4)
+        self.addCleanup(listener.close)
+        with self.session(server=False, server_address=f"127.0.0.1:{listener.getsockname()[1]}") as s:
+            with harness.PingLoop(s) as loop:
+                wait_for(lambda: "dns lookup ok" in s.log(), 20, "the connect under way")
+                start = time.monotonic()
+                time.sleep(2)
+                end = time.monotonic()
+            trips = loop.between(start, end)
+            note(f"window answers during a silent handshake: {len(trips)} pings, slowest "
+                 f"{max((t for t in trips if t is not None), default=0):.3f} s")
+            self.assertTrue(trips)
+            self.assertTrue(all(t is not None and t < 0.5 for t in trips), trips)
+            # The player gives up before the time limit: at once, and the attempt says no more.
+            s.type_line("//disconnect")
+            self.wait_line(s, "given_up", r"^Disconnecting\.$", 10)
+            time.sleep(4)
+            self.assertNotIn("Unable to connect to server.", self.reader.read(s.screenshot("later")))
 
     def test_a_server_that_stops_answering_is_reported_once(self):
         server = harness.DemoServer(harness.artefact_dir("silent_server"), "server", login=True)

@@ -8,11 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,11 +25,13 @@ struct recorder : vesk_connection_events {
   std::string text;
   std::string reason;
   int disconnects = 0;
+  int connects = 0;
   void received(const char *data, int count) override { text.append(data, (size_t)count); }
   void disconnected(const char *why) override {
     reason = why;
     disconnects++;
   }
+  void connected() override { connects++; }
 };
 
 const char *const client_id = "DFLTabcdef0123456789abcdef012345";
@@ -40,8 +47,9 @@ template <class F> void tick_until(vesk_connection &c, recorder &r, F done) {
 // Connects to the demo world and polls until its welcome has arrived.
 void connect_and_wait_for_welcome(demo_server &server, vesk_connection &c, recorder &r) {
   c.set_server("127.0.0.1", server.port);
-  const char *reason = nullptr;
-  ASSERT_TRUE(c.connect(0, client_id, &reason));
+  c.start_connect(0, client_id);
+  tick_until(c, r, [&] { return !c.is_connecting(); });
+  ASSERT_EQ(r.connects, 1) << r.reason;
   tick_until(c, r, [&] { return r.text.find("demo world") != std::string::npos; });
 }
 
@@ -157,15 +165,159 @@ TEST_F(Connection, ConnectFailures) {
   int closed_port = ntohs(a.sin_port);
   ::close(probe);
 
-  vesk_connection c;
-  c.set_server("127.0.0.1", closed_port);
-  const char *reason = nullptr;
-  EXPECT_FALSE(c.connect(0, client_id, &reason));
-  EXPECT_STREQ(reason, "Unable to connect to server.");
   // An empty name is refused by the resolver itself, so no lookup leaves the machine.
-  c.set_server("", 3102);
-  EXPECT_FALSE(c.connect(0, client_id, &reason));
-  EXPECT_STREQ(reason, "Unable to look up address for game server.");
+  const struct {
+    const char *host;
+    int port;
+    const char *reason;
+  } cases[] = {{"127.0.0.1", closed_port, "Unable to connect to server."},
+               {"", 3102, "Unable to look up address for game server."}};
+  for (const auto &k : cases) {
+    vesk_connection c;
+    recorder r;
+    c.set_server(k.host, k.port);
+    c.start_connect(0, client_id);
+    tick_until(c, r, [&] { return !c.is_connecting(); });
+    EXPECT_EQ(r.reason, k.reason);
+    EXPECT_EQ(r.connects, 0);
+    EXPECT_FALSE(c.is_connected());
+  }
+}
+
+// A listening socket on a free loopback port that accepts connections and never says a word.
+struct silent_listener {
+  int fd = -1;
+  int port = 0;
+  silent_listener() {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, (sockaddr *)&a, sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, (sockaddr *)&a, &len);
+    port = ntohs(a.sin_port);
+    listen(fd, 4);
+  }
+  ~silent_listener() { ::close(fd); }
+};
+
+// Polls like the tick until the attempt ends; the longest single poll in microseconds.
+long long poll_until_the_connect_ends(vesk_connection &c, recorder &r, int limit_ms) {
+  long long longest = 0;
+  auto start = std::chrono::steady_clock::now();
+  while (c.is_connecting() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limit_ms)) {
+    auto before = std::chrono::steady_clock::now();
+    c.poll(r);
+    longest = std::max<long long>(
+        longest, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before).count());
+    usleep(20000);
+  }
+  return longest;
+}
+
+TEST_F(Connection, AConnectWithoutWaitingEndsInThePollsAndNoPollWaits) {
+  demo_server server;
+  ASSERT_GT(server.port, 0);
+  silent_listener silent;
+  const struct {
+    const char *what, *host;
+    int port;
+    const char *reason; // null: connected
+  } cases[] = {
+      {"the demo world", "127.0.0.1", server.port, nullptr},
+      {"a server that never answers the handshake", "127.0.0.1", silent.port, "Unable to connect to server."},
+      {"a name the resolver refuses", "", 3102, "Unable to look up address for game server."},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    vesk_connection c;
+    recorder r;
+    c.set_server(k.host, k.port);
+    auto start = std::chrono::steady_clock::now();
+    c.start_connect(0, client_id);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_TRUE(c.is_connecting());
+    long long longest = poll_until_the_connect_ends(c, r, 10000);
+    EXPECT_FALSE(c.is_connecting());
+    EXPECT_LT(longest, 200000) << "one poll kept the tick " << longest << " us";
+    if (!k.reason) {
+      EXPECT_EQ(r.connects, 1);
+      EXPECT_TRUE(c.is_connected());
+      tick_until(c, r, [&] { return r.text.find("demo world") != std::string::npos; });
+      EXPECT_NE(r.text.find("demo world"), std::string::npos);
+    } else {
+      EXPECT_EQ(r.connects, 0);
+      EXPECT_EQ(r.reason, k.reason);
+      EXPECT_EQ(r.disconnects, 1);
+    }
+  }
+  // Given up in the middle of the handshake: nothing more is reported.
+  vesk_connection c;
+  recorder r;
+  c.set_server("127.0.0.1", silent.port);
+  c.start_connect(0, client_id);
+  for (int i = 0; i < 5; i++)
+    c.poll(r);
+  c.close();
+  EXPECT_FALSE(c.is_connecting());
+  c.poll(r);
+  EXPECT_EQ(r.disconnects + r.connects, 0);
+}
+
+TEST_F(Connection, AResolverThatNeverAnswersKeepsNoPollWaiting) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root for a private /etc/resolv.conf";
+  // In a child with a mount namespace of its own, the resolver asks 127.0.0.1:53, where a
+  // socket takes the questions and never answers.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    char conf[] = "/tmp/qvresolv-XXXXXX";
+    int fd = mkstemp(conf);
+    const char text[] = "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+    if (fd < 0 || write(fd, text, sizeof text - 1) != (ssize_t)(sizeof text - 1))
+      _exit(50);
+    ::close(fd);
+    int dns = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(53);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(conf, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 || bind(dns, (sockaddr *)&a, sizeof a) != 0)
+      _exit(50);
+    unlink(conf);
+    vesk_connection c;
+    recorder r;
+    c.lookup_timeout_ms = 1500;
+    c.set_server("game.quorveth-test.example", 3102);
+    auto start = std::chrono::steady_clock::now();
+    c.start_connect(0, client_id);
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100))
+      _exit(1);
+    long long longest = poll_until_the_connect_ends(c, r, 10000);
+    if (longest >= 200000)
+      _exit(2);
+    if (r.reason != "Unable to look up address for game server.")
+      _exit(3);
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1400))
+      _exit(4);
+    // Given up while the lookup still waits: the next attempt starts at once.
+    c.start_connect(0, client_id);
+    start = std::chrono::steady_clock::now();
+    c.close();
+    c.poll(r);
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100) || r.disconnects != 1)
+      _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 50)
+    GTEST_SKIP() << "no private mount namespace or port 53 here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 slow start, 2 a slow poll, 3 wrong reason, 4 gave up early, 5 slow close";
 }
 
 TEST_F(Connection, ABurstIsReadWithinOneTick) {

@@ -313,16 +313,15 @@ void vesk_mw::socket_connect(int port) {
   show_local_text("\n");
   show_local_text("Connecting to server...\n");
   main_display->refresh_all();
-  wxYieldIfNeeded();
-  const char *reason = nullptr;
   // The hello line carries the first 32 characters of the uuid.
   char client_id[33];
   std::snprintf(client_id, sizeof client_id, "%.32s", vesk_system_settings.uuid);
-  if (!connection.connect(port, client_id, &reason)) {
-    handle_disconnect(reason);
-    main_display->refresh_all();
-    return;
-  }
+  // The lookup, the connect and the handshake go on in the ticks: the window never waits.
+  connection.start_connect(port, client_id);
+}
+
+void vesk_mw::connected() {
+  tick_busy = true;
   parser.reset();
   main_display->refresh_all();
   input_window->select_history(1);

@@ -260,6 +260,7 @@ private:
     tick_busy = true;
     handle_disconnect(reason);
   }
+  void connected() override;
 
 public:
   // Layout values: the settings the layout reads (their defaults until the settings arrive),

@@ -68,7 +68,8 @@ void vesk_mw::run_menu_item(const vesk_menu_item &item) {
     }
     break;
   case vesk_menu_disconnect:
-    run_exit_step(vesk_menu_file_disconnect(connection.is_connected(), connection_state));
+    // A connect under way can be given up as a connection can.
+    run_exit_step(vesk_menu_file_disconnect(connection.is_connected() || connection.is_connecting(), connection_state));
     break;
   case vesk_menu_save_log:
     save_logfile();
