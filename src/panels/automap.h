@@ -67,7 +67,7 @@ public:
   void bigger() { set_size(cell_size + 2); }
   void smaller() { set_size(cell_size < 7 ? min_cell_size : cell_size - 2); }
 
-  // A "map" payload: decoded at once, or queued while the view slides or fades.
+  // A "map" payload: decoded at once, or queued while the view slides or fades or others wait.
   void receive_map(const char *data, int length);
   // Decodes and renders at once, whatever the view is doing.
   void decode(const char *data, int length);
@@ -126,8 +126,8 @@ void vesk_automap_paint_header(vesk_bitmap &bitmap, int width, int height, const
                                int logged_in, const vesk_glyph_font *font, const vesk_color &frame,
                                int frame_state);
 
-// The parts of a "dirs" payload: on (1), off (0) or bad (-1) in enable, and the exit mask when a
-// second word follows (has_mask 1).
+// The parts of a "dirs" payload: on (1), off (0) or bad (-1) in enable, and the exit mask (its
+// ten direction bits) when a second word follows (has_mask 1).
 struct vesk_dirs_payload {
   int enable = -1;
   int has_mask = 0;

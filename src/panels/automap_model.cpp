@@ -157,7 +157,9 @@ void vesk_automap_model::decode(const char *data, int length) {
 void vesk_automap_model::receive_map(const char *data, int length) {
   if (!data || length < 0)
     length = 0;
-  if (!sliding()) {
+  // A map that arrived while others wait goes behind them, or the next step would decode an
+  // older one over it.
+  if (!sliding() && queue.empty()) {
     decode(data, length);
     return;
   }
@@ -267,7 +269,9 @@ vesk_dirs_payload vesk_parse_dirs(const char *payload) {
     int c0 = (unsigned char)second[0];
     int c1 = second[0] ? (unsigned char)second[1] : 0;
     out.has_mask = 1;
-    out.mask = ((c0 - 'A') * 32) | (c1 - 'A');
+    // Only the ten direction bits: a short word or characters below "A" would give a negative
+    // mask, which lights every exit.
+    out.mask = (((c0 - 'A') * 32) | (c1 - 'A')) & 0x3FF;
   }
   return out;
 }

@@ -1,6 +1,6 @@
-// Fuzzes the automap with arbitrary "map" payloads: decoded and rendered at cell sizes 5 and 15,
-// then queued behind the slide, jolted, stepped and painted. The payload is copied into a buffer of
-// exactly its size, so any read past its end shows under the sanitizers.
+// Fuzzes the automap: "map" payloads decoded and rendered at cell sizes 5 and 15, then queued,
+// jolted, stepped and painted, from a buffer of exactly their size so any read past the end shows
+// under the sanitizers; and "dirs" payloads, whose exit mask must keep to ten bits.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vesk_automap_paint_view(model, view, nullptr);
   }
   std::string text(payload.begin(), payload.end());
-  vesk_parse_dirs(text.c_str());
+  // Whatever the second word holds, the exit mask keeps to its ten direction bits.
+  vesk_dirs_payload dirs = vesk_parse_dirs(text.c_str());
+  if (dirs.mask & ~0x3FF)
+    __builtin_trap();
   return 0;
 }

@@ -249,6 +249,37 @@ TEST(AutomapQueue, AFloodOfMapsIsBoundedAndTheNewestIsShownLast) {
   EXPECT_EQ(m.cell(11, 11, 2), 1 + 999 % 50);
 }
 
+TEST(AutomapQueue, AMapArrivingWhileOthersWaitJoinsTheBack) {
+  // A sliding map, then maps that neither slide nor fade: once the first of the waiting ones is
+  // decoded the view is still while another waits, and a newer map must not jump the queue.
+  vesk_automap_model m(11);
+  m.logged_in = 1;
+  auto send = [&m](char direction, int terrain) {
+    map_text t;
+    t.direction = direction;
+    t.room(11, 11, terrain, 0, 1);
+    const std::string text = t.text();
+    m.receive_map(text.data(), (int)text.size());
+  };
+  send('A', 1);
+  send('Z', 2);
+  send('Z', 3);
+  for (int i = 0; i < 10000 && m.queued() == 2; i++)
+    m.animate();
+  ASSERT_EQ(m.cell(11, 11, 0), 2);
+  ASSERT_FALSE(m.sliding());
+  send('Z', 4);
+  EXPECT_EQ(m.cell(11, 11, 0), 2);
+  std::vector<int> shown{m.cell(11, 11, 0)};
+  for (int i = 0; i < 10000 && m.animating; i++) {
+    m.animate();
+    if (m.cell(11, 11, 0) != shown.back())
+      shown.push_back(m.cell(11, 11, 0));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{2, 3, 4}));
+  EXPECT_EQ(m.queued(), 0);
+}
+
 TEST(AutomapQueue, OverlongPayloadIsCutAndLogged) {
   scoped_debug_log log(2);
   vesk_automap_model m(11);
@@ -432,6 +463,9 @@ TEST(AutomapDirs, Payloads) {
   } cases[] = {
       {"on AB", 1, 1, 1}, {"off", 0, 0, 0},  {"ON CA", 1, 1, 64}, {"bogus QA", -1, 1, 512},
       {"", -1, 0, 0},     {"on QI", 1, 1, 520}, {"off  BA", 0, 1, 32},
+      // Only the ten direction bits are kept of a short word or of characters outside "A" to "`"
+      // (a negative mask would light every exit).
+      {"on A", 1, 1, 959}, {"on !!", 1, 1, 992}, {"on ~~", 1, 1, 957}, {"on \xff\xff", 1, 1, 1022},
   };
   for (const auto &c : cases) {
     vesk_dirs_payload d = vesk_parse_dirs(c.payload);
@@ -439,6 +473,7 @@ TEST(AutomapDirs, Payloads) {
     EXPECT_EQ(d.has_mask, c.has_mask) << c.payload;
     if (c.has_mask) {
       EXPECT_EQ(d.mask, c.mask) << c.payload;
+      EXPECT_EQ(d.mask & ~0x3FF, 0) << c.payload;
     }
   }
 }
