@@ -65,6 +65,13 @@ bool vesk_frame_flash::start() {
 }
 
 int vesk_frame_flash::step(int ms, bool *redraw) {
+  // At rest nothing moves: panels that stay on the list step this on every tick, and counting
+  // on below 0 would repaint them every period.
+  if (count <= 0) {
+    if (redraw)
+      *redraw = false;
+    return 0;
+  }
   elapsed += ms;
   if (elapsed >= period) {
     count--;

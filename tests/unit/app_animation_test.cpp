@@ -73,6 +73,29 @@ TEST(Animation, LongStepsResetTheElapsedTime) {
   EXPECT_EQ(flash.elapsed, 0);
 }
 
+TEST(Animation, AFlashAtRestAsksForNoRedraw) {
+  // Panels that stay on the list (the automap, a text control during a colour flash) step their
+  // frame flash on every tick: with no flash running that must never repaint them.
+  struct row {
+    const char *name;
+    bool started;
+  } rows[] = {{"never started", false}, {"finished", true}};
+  for (const row &r : rows) {
+    flashing_panel p;
+    if (r.started) {
+      p.start_flash();
+      while (p.animate(20))
+        ;
+    }
+    const int before = p.redraws;
+    for (int tick = 0; tick < 1000; tick++)
+      EXPECT_EQ(p.animate(20), 0) << r.name;
+    EXPECT_EQ(p.redraws, before) << r.name;
+    EXPECT_EQ(p.flash.count, 0) << r.name;
+    remove_animation(&p);
+  }
+}
+
 TEST(Animation, ListDropsFinishedItemsAndKeepsOthers) {
   counter a(1), b(3), c(2);
   add_animation(&a);
