@@ -141,3 +141,11 @@ vesk_color vesk_color_flash_list::current_flash_color(const vesk_color &base) {
   }
   return evaluated ? vesk_color(best[0], best[1], best[2]) : base;
 }
+
+bool vesk_color_flash_list::tick(const vesk_color &base, vesk_color *shown) {
+  const vesk_color next = current_flash_color(base);
+  if (next == *shown)
+    return false;
+  *shown = next;
+  return true;
+}

@@ -25,6 +25,10 @@ public:
   // One animation step: every flash advances by one tick; the brightest components of those
   // evaluated, or `base` when there is none.
   vesk_color current_flash_color(const vesk_color &base);
+  // One animation tick of a background that shows *shown: it becomes the flashes' colour, or
+  // `base` when none is left. True only when that changed it, the one time a repaint is needed
+  // (a flash that holds one colour for a long time must not repaint on every tick).
+  bool tick(const vesk_color &base, vesk_color *shown);
   bool empty() const { return flashes.empty(); }
   int size() const { return (int)flashes.size(); }
   void clear() { flashes.clear(); }

@@ -1,9 +1,11 @@
-// The main window's text control with a colour flash on its tick, and the main window's log
-// save: the file written from what the display shows, and the display saying how it went.
+// The main window's text control with a colour flash on its tick, repainted only when the colour
+// changes, and the main window's log save: the file written, and the display saying how it went.
 #include "app/animation.h"
 #include "app/wx/main_window.h"
 #include "main_window_fixture.h"
 #include "text/wx/textctrl.h"
+
+#include <string>
 
 namespace {
 
@@ -52,6 +54,52 @@ TEST_F(MainWindowText, AColourFlashEventRunsOnTheTickAndEnds) {
     EXPECT_EQ(text.get_background(), base) << r.enabled;
     EXPECT_TRUE(window->main_display->textctrl->color_flashes.empty());
   }
+}
+
+TEST_F(MainWindowText, AFlashRepaintsTheTextOnlyWhenItsColourChanges) {
+  vesk_textctrl *control = window->main_display->textctrl;
+  // Sees every paint of the real window before the window's own handler does.
+  struct paint_counter {
+    int paints = 0;
+    void on_paint(wxPaintEvent &event) {
+      paints++;
+      event.Skip();
+    }
+  } counter;
+  int &paints = counter.paints;
+  control->Bind(wxEVT_PAINT, &paint_counter::on_paint, &counter);
+  vesk_config::set_colorflash_enable(1);
+  // Fades that change the colour on every tick, long enough that the window's own tick cannot
+  // use them up while the test waits for paints on a busy machine.
+  std::string fades = "colorflash 000000";
+  for (int i = 0; i < 8; i++)
+    fades += " FFFFFF 255 000000 255";
+  const struct row {
+    std::string event;
+    bool repaints;
+  } rows[] = {
+      // One colour for months: the ticks leave the picture as it is.
+      {"colorflash 804020 804020 2000000000", false},
+      {fades, true},
+  };
+  for (const row &r : rows) {
+    window->process_tagged_data("event", r.event.c_str(), (int)r.event.size());
+    settle(100);
+    paints = 0;
+    for (int tick = 0; tick < 20; tick++) {
+      run_animations(20);
+      settle(20);
+    }
+    if (r.repaints) {
+      EXPECT_GE(paints, 5) << r.event;
+    } else {
+      EXPECT_EQ(paints, 0) << r.event;
+    }
+    control->color_flashes.clear();
+    run_animations(20);
+  }
+  control->Unbind(wxEVT_PAINT, &paint_counter::on_paint, &counter);
+  EXPECT_EQ(window->main_display->text.get_background(), window->main_display->text.get_base_background());
 }
 
 TEST_F(MainWindowText, SavingTheLogWritesTheFileAndSaysWhere) {

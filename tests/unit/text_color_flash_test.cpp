@@ -1,5 +1,5 @@
-// Tests of the colour flash: reading the event's colours and durations, the fades step by step,
-// overlapping flashes, steps of duration 0 or below, and the bound on flashes kept at once.
+// Tests of the colour flash: reading colours and durations, fades step by step, overlapping flashes,
+// durations of 0 or below, the bound on flashes kept at once, and the ticks that change what shows.
 #include "text/color_flash.h"
 
 #include "log_fixture.h"
@@ -149,4 +149,38 @@ TEST(ColorFlash, HugeDurationsAndManyFlashesStayBounded) {
   EXPECT_TRUE(log.contains("more than 32 flashes at once, dropping the oldest"));
   // The newest are kept: all of them are the red-to-green kind.
   EXPECT_EQ(flashes.current_flash_color(base), vesk_color(255, 0, 0));
+}
+
+TEST(ColorFlash, ATickChangesTheShownColourOnlyWhenItDiffers) {
+  struct row {
+    std::vector<const char *> payloads;
+    int ticks;
+    int changes; // ticks that changed the shown colour (the control repaints on those alone)
+    vesk_color last;
+  } rows[] = {
+      // One colour held for months: nothing to repaint, tick after tick.
+      {{"804020 804020 2000000000"}, 1000, 0, vesk_color(128, 64, 32)},
+      // Black for five ticks, a jump to red, then back to the base: two changes.
+      {{"000000 000000 5 FF0000 0"}, 20, 2, base},
+      // The dimmer flash fades under the brighter one: the brightest components never move.
+      {{"800000 000000 50", "FF0000 FF0000 100"}, 50, 0, vesk_color(255, 0, 0)},
+      // No flash and the base already shown.
+      {{}, 10, 0, base},
+  };
+  for (const row &r : rows) {
+    vesk_color_flash_list flashes;
+    for (const char *p : r.payloads)
+      flashes.parse_colorflash(p);
+    // The event shows the first evaluation at once.
+    vesk_color shown = flashes.current_flash_color(base);
+    int changes = 0;
+    for (int i = 0; i < r.ticks; i++) {
+      const vesk_color before = shown;
+      const bool changed = flashes.tick(base, &shown);
+      EXPECT_EQ(changed, shown != before) << (r.payloads.empty() ? "" : r.payloads[0]) << " tick " << i;
+      changes += changed;
+    }
+    EXPECT_EQ(changes, r.changes) << (r.payloads.empty() ? "" : r.payloads[0]);
+    EXPECT_EQ(shown, r.last) << (r.payloads.empty() ? "" : r.payloads[0]);
+  }
 }

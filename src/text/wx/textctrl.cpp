@@ -48,16 +48,14 @@ int vesk_textctrl::band_origin() const {
 
 int vesk_textctrl::animate(int ms) {
   int flashing = animate_flash(ms);
-  bool stepped = selector.counter.advance(ms);
+  selector.counter.advance(ms);
   // Colour flashes advance one step per tick, whatever the counter did; once the last is over
-  // the background goes back to the base.
-  const vesk_color before = text.get_background();
-  if (!color_flashes.empty())
-    text.set_background(color_flashes.current_flash_color(text.get_base_background()));
-  else
-    text.set_background(text.get_base_background());
+  // the background goes back to the base. The autoscroll repaints what it scrolls by itself.
+  vesk_color shown = text.get_background();
+  const bool changed = color_flashes.tick(text.get_base_background(), &shown);
+  text.set_background(shown);
   selector.autoscroll_tick();
-  if (stepped || text.get_background() != before)
+  if (changed)
     refresh();
   return flashing || selector.counter.count > 0;
 }
