@@ -39,6 +39,11 @@ int vesk_fkey_model::setup_button(int n, const char *payload) {
   return n - 1;
 }
 
+void vesk_fkey_model::enable_all(int flag) {
+  for (vesk_fkey_slot &s : slots)
+    s.defined = flag ? 1 : 0;
+}
+
 void vesk_fkey_command(int index, char out[8]) { std::snprintf(out, 8, "f%02d", (index + 1) % 100); }
 
 void vesk_fkey_caption(int index, char out[8]) { std::snprintf(out, 8, "F%d", (index + 1) % 100); }

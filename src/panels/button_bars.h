@@ -19,6 +19,9 @@ public:
   // A "bf"n tag. The index of the button it changed, or -1 (9 to 12 silently, any other number
   // with the bogus-number warning).
   int setup_button(int n, const char *payload);
+  // Log-in (1) and the end of a connection (0) set the defined flag of all eight, which alone
+  // decides their look: labels and the enabled face, or neither.
+  void enable_all(int flag);
 
   vesk_fkey_slot slots[VESK_FKEY_COUNT];
 };

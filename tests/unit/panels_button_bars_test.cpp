@@ -40,6 +40,19 @@ TEST(FkeyBar, TagsDefineClearOrAreRefused) {
   EXPECT_EQ(vesk_fkey_button_rect(0, 0, 5, 0).width, 1);
 }
 
+TEST(FkeyBar, LogInAndDisconnectSetEveryDefinedFlagAndKeepTheLabels) {
+  vesk_fkey_model m;
+  m.setup_button(1, "Cast magic");
+  m.setup_button(3, "");
+  for (int flag : {1, 0, 1}) {
+    m.enable_all(flag);
+    for (int i = 0; i < VESK_FKEY_COUNT; i++)
+      EXPECT_EQ(m.slots[i].defined, flag) << "F" << i + 1 << " after enable_all(" << flag << ")";
+    EXPECT_STREQ(m.slots[0].label, "Cast magic");
+    EXPECT_STREQ(m.slots[2].label, "");
+  }
+}
+
 TEST(HintBar, TagsGapsClearAndTheConnectionEndPair) {
   vesk_hint_model m;
   scoped_debug_log log(2);

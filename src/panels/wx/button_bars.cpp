@@ -9,7 +9,6 @@ vesk_fkey_manager::vesk_fkey_manager(wxWindow *parent) {
   for (int i = 0; i < VESK_FKEY_COUNT; i++) {
     buttons[i] = new vesk_fkey_button(parent, i);
     buttons[i]->SetName(wxString::Format("F%d button", i + 1));
-    buttons[i]->model.set_state(VESK_BUTTON_GREYED);
     buttons[i]->Hide();
   }
 }
@@ -21,8 +20,9 @@ void vesk_fkey_manager::setup_button(int n, const char *payload) {
 }
 
 void vesk_fkey_manager::set_enabled(bool on) {
-  for (vesk_fkey_button *b : buttons)
-    b->set_state(on ? VESK_BUTTON_UP : VESK_BUTTON_GREYED);
+  model.enable_all(on ? 1 : 0);
+  for (int i = 0; i < VESK_FKEY_COUNT; i++)
+    buttons[i]->set_fkey_label(model.slots[i].label, model.slots[i].defined);
 }
 
 void vesk_fkey_manager::set_visible(int flag) {

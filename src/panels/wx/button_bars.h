@@ -11,7 +11,8 @@ public:
   explicit vesk_fkey_manager(wxWindow *parent);
   // A "bf"n tag.
   void setup_button(int n, const char *payload);
-  // Log-in enables the buttons, the end of a connection greys them.
+  // Log-in defines all eight, the end of a connection undefines them (see enable_all); the
+  // buttons stay pressable, their press sends only while playing.
   void set_enabled(bool on);
 
   void set_visible(int flag) override;
