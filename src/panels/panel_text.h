@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+struct vesk_fixed_text;
+
 // Copies at most length bytes of text (stopping at a zero byte) into dest of size bytes.
 inline void vesk_copy_cut(char *dest, int size, const char *text, int length = -1) {
   if (size <= 0)
@@ -21,3 +23,10 @@ inline void vesk_copy_cut(char *dest, int size, const char *text, int length = -
 // own. The client's "//" commands are refused: a server must not rename the debug log, clear the
 // scrollback or quit the program through a button it labels.
 bool vesk_server_command_allowed(const char *command);
+
+// A server-sent name as the label of a menu item: "&" doubled, so it marks no mnemonic, and
+// control characters dropped (a tab would make the rest a keyboard accelerator, a line end
+// would break the item), C1 controls included in the reading the toolkit gives the text: UTF-8
+// when it is well-formed, else one character per byte. Cut between whole characters; a name
+// that leaves nothing to show gives one space.
+void vesk_menu_label_from_server(const char *name, vesk_fixed_text &label);

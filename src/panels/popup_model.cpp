@@ -289,7 +289,7 @@ std::vector<vesk_popup_menu_item> vesk_popup_model::menu_items() const {
     items.emplace_back();
     vesk_popup_menu_item &item = items.back();
     item.id = e.menu_id;
-    item.label.set(e.name.c_str());
+    vesk_menu_label_from_server(e.name.c_str(), item.label);
     item.kind = vesk_menu_check;
     item.checked = is_checked(e);
   }

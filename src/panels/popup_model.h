@@ -37,7 +37,7 @@ int vesk_read_window_create(const char *payload, vesk_window_create_request &req
 // An item of the "&Popups" menu, top to bottom (the kinds are the menu table's).
 struct vesk_popup_menu_item {
   int id = 0; // 0 for the separator
-  vesk_fixed_text label;
+  vesk_fixed_text label; // a menu label: popup names come escaped (vesk_menu_label_from_server)
   vesk_menu_kind kind = vesk_menu_normal;
   bool checked = false;
   bool enabled = true;

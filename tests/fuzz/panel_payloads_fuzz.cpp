@@ -1,5 +1,5 @@
-// Fuzzes the payload readers of the panel tags: "window_create", "config", "bf"/"b" and
-// "chdiv"/"chudiv" with diverted text. The first byte picks the reader; the rest is the payload.
+// Fuzzes the payload readers of the panel tags: "window_create" (with the menu labels it makes),
+// "config", "bf"/"b" and "chdiv"/"chudiv". The first byte picks the reader; the rest is the payload.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "net/tag_dispatch.h"
 #include "panels/button_bars.h"
 #include "panels/channel_model.h"
+#include "panels/panel_text.h"
 #include "panels/popup_model.h"
 #include "support/log.h"
 
@@ -51,6 +52,23 @@ struct null_flash : vesk_panel_flash_host {
   void flash_panel(int) override {}
 };
 
+// A menu label made from a server name marks no mnemonic and holds no control byte.
+void check_label(const vesk_fixed_text &label) {
+  int ampersands = 0;
+  for (int i = 0; i <= label.length; i++) {
+    const unsigned char c = (unsigned char)label.data[i];
+    if (c == '&') {
+      ampersands++;
+      continue;
+    }
+    if (ampersands % 2)
+      __builtin_trap();
+    ampersands = 0;
+    if (i < label.length && (c < 0x20 || c == 0x7F))
+      __builtin_trap();
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -77,8 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     model.create_window(p);
     model.create_window(p);
     model.toggle_number(1, 2);
-    model.menu_items();
+    for (const vesk_popup_menu_item &item : model.menu_items())
+      if (item.id >= VESK_POPUP_MENU_FIRST_ID && item.id < VESK_POPUP_MENU_FIRST_ID + VESK_POPUP_MENU_LIMIT)
+        check_label(item.label);
     model.destroy_all();
+    vesk_fixed_text label;
+    vesk_menu_label_from_server(p, label);
+    check_label(label);
     break;
   }
   case 1: {

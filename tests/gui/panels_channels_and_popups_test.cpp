@@ -8,6 +8,8 @@
 #include "panels/wx/popup_windows.h"
 
 #include <cstring>
+#include <memory>
+#include <wx/menu.h>
 
 namespace {
 
@@ -77,6 +79,27 @@ TEST(ChannelsAndPopups, InTheMainWindow) {
   EXPECT_FALSE(display_shows(window->main_display, "Pell"));
   frame->Move(222, 111);
   settle(100);
+
+  // The Popups menu shows names as text: no mnemonic, no accelerator from a tab, a name that is
+  // not UTF-8 read one character per byte instead of a blank item, and a name with nothing to
+  // show still some label (the toolkit takes no empty one).
+  feed(window, ";swindow_create;R&D\tCtrl+Q\nLab\n20 5\nlab\n;ewindow_create;");
+  feed(window, ";swindow_create;Caf\xe9\nCafe\n20 5\ncafe\n;ewindow_create;");
+  feed(window, ";swindow_create;\t\nTab\n20 5\ntab\n;ewindow_create;");
+  wxMenu *popups = window->menus.find_menu(vesk_popups_menu_label);
+  ASSERT_NE(popups, nullptr);
+  const struct {
+    int id;
+    wxString shown;
+  } items[] = {{95, "R&DCtrl+Q"}, {96, wxString::FromUTF8("Caf\xc3\xa9")}, {97, " "}};
+  for (const auto &i : items) {
+    wxMenuItem *item = popups->FindItem(i.id);
+    ASSERT_NE(item, nullptr) << i.id;
+    EXPECT_EQ(item->GetItemLabelText(), i.shown) << i.id;
+    std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+    EXPECT_EQ(accel.get(), nullptr) << i.id;
+  }
+  EXPECT_NE(window->popup_manager->model.lookup("R&D\tCtrl+Q"), nullptr);
 
   // "dirs" on with only bit 256: the buttons are enabled and "Up" and "Out" are lit.
   feed(window, ";sdirs;on IA;edirs;");

@@ -1,8 +1,9 @@
 // The function-key bar as real buttons through log-ins and disconnects (the defined flag alone
-// picks face and labels).
+// picks face and labels), and server names in the panels' tooltips read as other server text is.
 #include "drawing/themes.h"
 #include "drawing/wx/wx_font.h"
 #include "panels/wx/button_bars.h"
+#include "panels/wx/group_display.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,28 @@ TEST_F(Panels, FunctionKeysFollowTheirDefinedFlagThroughLogInsAndDisconnects) {
   bar.set_enabled(true);
   for (int key = 1; key <= VESK_FKEY_COUNT; key++)
     expect(key, enabled, key == 1, "at the next log-in");
+}
+
+TEST_F(Panels, GroupTooltipsReadNamesAsServerText) {
+  const struct {
+    const char *payload;
+    wxString tooltip;
+  } cases[] = {
+      {"10 10 10 10 10 10 Zo\xc3\xab\n", wxString::FromUTF8("Status for group member 'Zo\xc3\xab'.")},
+      // Not UTF-8: one character per byte, as popup titles and channel names are read.
+      {"10 10 10 10 10 10 Caf\xe9\n", wxString::FromUTF8("Status for group member 'Caf\xc3\xa9'.")},
+  };
+  vesk_group_display *group = new vesk_group_display(frame, "group display");
+  group->set_geometry(0, 0, 160, 100);
+  for (const auto &c : cases) {
+    group->parse_update(c.payload);
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetEventObject(group);
+    motion.m_x = 10;
+    motion.m_y = 2;
+    group->GetEventHandler()->ProcessEvent(motion);
+    EXPECT_EQ(group->GetToolTipText(), c.tooltip) << c.payload;
+  }
 }
 
 } // namespace

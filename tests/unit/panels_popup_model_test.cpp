@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "current_config_fixture.h"
 #include "log_fixture.h"
+#include "panels/panel_text.h"
 #include "panels/popup_model.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,55 @@ TEST_F(PopupModel, NumberingCountsButtonsThenMenuOnlyNewestFirst) {
   ASSERT_TRUE(model.menu_command(95));
   EXPECT_FALSE(view_of(b).shown);
   EXPECT_FALSE(model.menu_command(97));
+}
+
+TEST_F(PopupModel, MenuShowsNamesAsTextNeverAsMnemonicsOrAccelerators) {
+  const struct {
+    const char *name, *label;
+  } cases[] = {
+      {"R&D", "R&&D"},
+      {"&&", "&&&&"},
+      // A tab would make the rest a keyboard accelerator of the main window.
+      {"who\tCtrl+Q", "whoCtrl+Q"},
+      {"a\rb\x7f" "c\x1b[1m", "abc[1m"},
+      // C1 controls in the reading the toolkit gives: a UTF-8 pair, or bytes of other text.
+      {"x\xc2\x85y\xc3\xa9", "xy\xc3\xa9"},
+      {"x\xc2\x85y\xe9", "x\xc2y\xe9"},
+      {"\xc0\x85", "\xc0"},
+      // Other text keeps its bytes: the toolkit side reads them one per character.
+      {"caf\xe9", "caf\xe9"},
+      // Nothing left to show: one space, as the toolkit takes no empty label.
+      {"\t", " "},
+      {"", " "},
+  };
+  for (const auto &c : cases)
+    ASSERT_NE(model.create_window((std::string(c.name) + "\nTitle\n40 10\nlook\n").c_str()), nullptr) << c.name;
+  std::vector<vesk_popup_menu_item> items = model.menu_items();
+  ASSERT_EQ(items.size(), sizeof cases / sizeof cases[0] + 2);
+  // Newest at the top.
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const auto &c = cases[sizeof cases / sizeof cases[0] - 1 - i];
+    EXPECT_EQ(std::string(items[i].label.c_str()), std::string(c.label)) << c.name;
+  }
+  // The popup keeps its own name for the server.
+  ASSERT_TRUE(model.menu_command(VESK_POPUP_MENU_FIRST_ID));
+  EXPECT_EQ(host.sent[0], "qvclwindow open R&D");
+}
+
+TEST(PopupMenuLabel, CutOnlyBetweenWholeCharacters) {
+  vesk_fixed_text label;
+  // Doubled "&" never splits: 2999 pairs fill 5998 of the 5999 bytes.
+  vesk_menu_label_from_server(std::string(3500, '&').c_str(), label);
+  EXPECT_EQ(label.length, 5998);
+  // A UTF-8 name is cut before a character that does not fit whole.
+  std::string name = "aa";
+  for (int i = 0; i < 3000; i++)
+    name += "\xc3\xa9";
+  vesk_menu_label_from_server(name.c_str(), label);
+  EXPECT_EQ(label.length, 5998);
+  EXPECT_EQ(std::string(label.c_str()).substr(5996), "\xc3\xa9");
+  vesk_menu_label_from_server(nullptr, label);
+  EXPECT_STREQ(label.c_str(), " ");
 }
 
 TEST_F(PopupModel, MenuTakesSixteenAndServerCannotMakeWindowsWithoutEnd) {

@@ -1,19 +1,21 @@
 // Turns the menu table into toolkit menus and keeps their marks.
 #include "app/wx/menu_bar.h"
 
-static void append_item(wxMenu *menu, const vesk_menu_item &m) {
+#include "drawing/wx/wx_text.h"
+
+static void append_item(wxMenu *menu, const vesk_menu_item &m, const wxString &label) {
   switch (m.kind) {
   case vesk_menu_separator:
     menu->AppendSeparator();
     return;
   case vesk_menu_check:
-    menu->AppendCheckItem(m.id, wxString::FromUTF8(m.label));
+    menu->AppendCheckItem(m.id, label);
     break;
   case vesk_menu_radio:
-    menu->AppendRadioItem(m.id, wxString::FromUTF8(m.label));
+    menu->AppendRadioItem(m.id, label);
     break;
   case vesk_menu_normal:
-    menu->Append(m.id, wxString::FromUTF8(m.label));
+    menu->Append(m.id, label);
     break;
   default:
     return;
@@ -50,7 +52,7 @@ wxMenuBar *vesk_menu_bar::build() {
       continue;
     }
     if (!stack.empty())
-      append_item(stack.back().menu, m);
+      append_item(stack.back().menu, m, wxString::FromUTF8(m.label));
   }
   return bar;
 }
@@ -90,7 +92,10 @@ void vesk_menu_bar::refill(wxMenu *menu, const std::vector<vesk_popup_menu_item>
   while (menu->GetMenuItemCount() > 0)
     menu->Destroy(menu->FindItemByPosition(0));
   for (const vesk_popup_menu_item &i : items) {
-    append_item(menu, {i.kind, i.id, i.label.c_str(), vesk_menu_no_action, nullptr, nullptr, 0, i.enabled});
+    // Popup names are the server's: read as UTF-8 alone, a name in another encoding would give
+    // a blank item.
+    append_item(menu, {i.kind, i.id, i.label.c_str(), vesk_menu_no_action, nullptr, nullptr, 0, i.enabled},
+                vesk_text_from_server(i.label.c_str()));
     if (i.kind == vesk_menu_check)
       menu->Check(i.id, i.checked);
   }

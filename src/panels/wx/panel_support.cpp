@@ -2,6 +2,7 @@
 #include "panels/wx/panel_support.h"
 
 #include "drawing/wx/wx_font.h"
+#include "drawing/wx/wx_text.h"
 
 const vesk_glyph_font &vesk_panel_font() {
   static const vesk_glyph_font none;
@@ -16,5 +17,5 @@ void vesk_set_panel_tooltip(wxWindow *window, std::string &shown, const char *te
   if (wanted.empty())
     window->UnsetToolTip();
   else
-    window->SetToolTip(wxString::FromUTF8(wanted.c_str()));
+    window->SetToolTip(vesk_text_from_server(wanted.c_str())); // names in them are the server's
 }

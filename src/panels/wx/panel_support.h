@@ -11,5 +11,6 @@ class vesk_glyph_font;
 // The medium fixed font; without one (before start-up made it) text measures and draws empty.
 const vesk_glyph_font &vesk_panel_font();
 
-// Sets the window's tooltip when it differs from the one shown; null or "" removes it.
+// Sets the window's tooltip when it differs from the one shown; null or "" removes it. The text
+// is read as server text is (UTF-8, else byte by byte).
 void vesk_set_panel_tooltip(wxWindow *window, std::string &shown, const char *text);
