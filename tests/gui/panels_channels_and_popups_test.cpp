@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <memory>
+#include <wx/display.h>
 #include <wx/menu.h>
 
 namespace {
@@ -100,6 +101,21 @@ TEST(ChannelsAndPopups, InTheMainWindow) {
     EXPECT_EQ(accel.get(), nullptr) << i.id;
   }
   EXPECT_NE(window->popup_manager->model.lookup("R&D\tCtrl+Q"), nullptr);
+
+  // Whatever size a popup asks for, its window stays within the screen, opened or not.
+  feed(window, ";swindow_create;huge\nHuge\n100000 100000\nhuge\n;ewindow_create;");
+  vesk_ansi_display *huge = window->find_popup_display("huge");
+  ASSERT_NE(huge, nullptr);
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  for (int open = 0; open < 2; open++) {
+    const wxSize size = huge->GetParent()->GetSize();
+    EXPECT_LE(size.GetWidth(), area.GetWidth()) << open;
+    EXPECT_LE(size.GetHeight(), area.GetHeight()) << open;
+    // It takes the room there is.
+    EXPECT_GT(size.GetWidth(), area.GetWidth() / 2) << open;
+    window->popup_manager->toggle(*window->popup_manager->model.lookup("huge"));
+    settle(200);
+  }
 
   // "dirs" on with only bit 256: the buttons are enabled and "Up" and "Out" are lit.
   feed(window, ";sdirs;on IA;edirs;");

@@ -13,6 +13,13 @@
 
 namespace {
 
+// The work area of the display the popup belongs on (its main window's).
+wxRect screen_area(wxWindow *window) {
+  wxWindow *anchor = window->GetParent() ? window->GetParent() : window;
+  const int n = wxDisplay::GetFromWindow(anchor);
+  return wxDisplay(n == wxNOT_FOUND ? 0 : (unsigned)n).GetClientArea();
+}
+
 // A popup's window and button, destroyed together.
 struct popup_pair : vesk_popup_view {
   vesk_popup_button *button = nullptr;
@@ -44,9 +51,12 @@ struct popup_pair : vesk_popup_view {
     if (window)
       window->Move(x, y);
   }
+  // Whatever size the server or a saved record asks for, the window stays within the screen.
   void resize(int width, int height) override {
-    if (window)
-      window->SetSize(std::max(width, 1), std::max(height, 1));
+    if (!window)
+      return;
+    const wxRect area = screen_area(window);
+    window->SetSize(std::max(std::min(width, area.GetWidth()), 1), std::max(std::min(height, area.GetHeight()), 1));
   }
   void fit_to_text(int columns, int rows) override {
     if (!window)
@@ -56,7 +66,12 @@ struct popup_pair : vesk_popup_view {
       cw = std::max(1, vesk_main_text_font->glyph_width('M'));
       lh = std::max(1, vesk_main_text_font->glyph_height('M'));
     }
-    window->SetClientSize(std::max(columns, 1) * cw, std::max(rows, 1) * lh + lh / 2);
+    // Columns and rows are at most 100000 each, so these products stay far from overflow.
+    const int width = std::max(columns, 1) * cw, height = std::max(rows, 1) * lh + lh / 2;
+    const wxRect area = screen_area(window);
+    const wxSize frame = window->GetSize() - window->GetClientSize();
+    window->SetClientSize(std::max(std::min(width, area.GetWidth() - frame.GetWidth()), 1),
+                          std::max(std::min(height, area.GetHeight() - frame.GetHeight()), 1));
   }
 };
 
