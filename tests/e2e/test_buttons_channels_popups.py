@@ -96,6 +96,18 @@ def client_top(s):
     return s.wait_screen("tab_strip", find, 30, "the channel window's tab strip")[1]
 
 
+def wait_still(s, name):
+    """Until two screenshots in a row are alike: what the server sent has all been handled. The
+    log-in brings the popups one definition after another, and Control-1 toggles the newest."""
+    last = []
+
+    def settled(shot):
+        same = bool(last) and not changed_rows(last[-1], shot, 0, shot.width)
+        last.append(shot)
+        return same
+    s.wait_screen(name, settled, 30, "a still screen")
+
+
 def toggle_first_popup(s, server, line):
     before = len(server.lines())
     s.xdotool("mousemove", "--window", s.window, *s.input_point)
@@ -108,6 +120,7 @@ class ButtonsChannelsPopups(unittest.TestCase):
         with lively_world("popups") as (server, home):
             with Session("popups_saved_place", server=False, server_address=server.address, home=home) as s:
                 log_in(s, server)
+                wait_still(s, "logged_in")
                 toggle_first_popup(s, server, "qvclwindow open score")
                 popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup window")
                 # The close box closes it as the button would.
@@ -130,6 +143,7 @@ class ButtonsChannelsPopups(unittest.TestCase):
 
             with Session("popups_saved_place_again", server=False, server_address=server.address, home=home) as s:
                 log_in(s, server, 2)
+                wait_still(s, "logged_in_again")
                 toggle_first_popup(s, server, "qvclwindow open score")
                 popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup window")
                 wait_for(lambda: window_position(s, popup) == (300, 200), 30, "the saved place")
