@@ -139,7 +139,7 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
         parser_state = state_text;
         run.append(';');
       } else if (c == 't' || c == 's') {
-        if (start_tag_name[0] && warnings_on())
+        if (start_tag_name[0] && warnings_on() && warning_limits.double_start.allow())
           format_message("Warning in vesk_mw::process_socket_data(), double start tags?  Previous was '%s'.\n",
                          start_tag_name);
         start_tag_name[0] = 0;
@@ -148,11 +148,11 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
         parser_state = c == 't' ? state_empty_tag_name : state_start_name;
       } else if (c == 'e') {
         if (warnings_on()) {
-          if (end_tag_name[0])
+          if (end_tag_name[0] && warning_limits.double_end.allow())
             format_message("Warning in vesk_mw::process_socket_data(), double end tags?  Previous was '%s'.\n",
                            end_tag_name);
           // The new end name is not read yet, so this names the (empty) buffer as it stands.
-          if (!start_tag_name[0])
+          if (!start_tag_name[0] && warning_limits.end_without_start.allow())
             format_message("Warning in vesk_mw::process_socket_data(), end tag '%s' without start tag.\n",
                            end_tag_name);
         }
@@ -160,7 +160,7 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
         tag_length = 0;
         parser_state = state_end_name;
       } else {
-        if (warnings_on()) {
+        if (warnings_on() && warning_limits.stray_semicolon.allow()) {
           format_message("Warning in vesk_mw::process_socket_data(), semicolon found?\n");
           vesk_fixed_text chunk;
           // Cut to the first 5999 bytes (or the first zero byte).
@@ -182,7 +182,7 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
         start_tag_name[tag_length++] = (char)c;
         start_tag_name[tag_length] = 0;
         if (tag_length >= name_size - 1) {
-          if (warnings_on())
+          if (warnings_on() && warning_limits.start_name_long.allow())
             format_message("Warning in vesk_mw::process_socket_data(), qvs tag '%s' too long?\n", start_tag_name);
           start_tag_name[0] = 0;
           tag_length = 0;
@@ -202,7 +202,7 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
         // Carriage returns never reach a payload.
       } else if (tag_length >= data_size - 1) {
         // This byte would be the 15000th: the whole payload goes, the start name stays.
-        if (warnings_on())
+        if (warnings_on() && warning_limits.data_long.allow())
           format_message("Warning in vesk_mw::process_socket_data(), tagged data was too long, discarding.\n");
         tag_data[0] = 0;
         tag_length = 0;
@@ -216,7 +216,7 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
     case state_end_name:
       if (c == ';') {
         end_tag_name[tag_length] = 0;
-        if (warnings_on() && std::strcmp(end_tag_name, start_tag_name) != 0)
+        if (warnings_on() && std::strcmp(end_tag_name, start_tag_name) != 0 && warning_limits.end_mismatch.allow())
           format_message("Warning vesk_mw::process_socket_data(), qve tag '%s' does not match qvs tag '%s'.\n",
                          end_tag_name, start_tag_name);
         tag_length = 0;
@@ -227,7 +227,7 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
         end_tag_name[tag_length++] = (char)c;
         end_tag_name[tag_length] = 0;
         if (tag_length >= name_size - 1) {
-          if (warnings_on())
+          if (warnings_on() && warning_limits.end_name_long.allow())
             format_message("Warning in vesk_mw::process_socket_data(), qve tag '%s' too long?\n", end_tag_name);
           end_tag_name[0] = 0;
           tag_length = 0;
@@ -247,7 +247,7 @@ void vesk_stream_parser::process_socket_data(const char *data, int count, vesk_s
         start_tag_name[tag_length++] = (char)c;
         start_tag_name[tag_length] = 0;
         if (tag_length >= name_size - 1) {
-          if (warnings_on())
+          if (warnings_on() && warning_limits.empty_name_long.allow())
             format_message("Warning in vesk_mw::process_socket_data(), qvt tag '%s' too long?\n", start_tag_name);
           start_tag_name[0] = 0;
           tag_length = 0;

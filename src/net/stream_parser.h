@@ -2,6 +2,8 @@
 // Its state survives between received chunks, so an item may be cut by a read at any byte.
 #pragma once
 
+#include "support/log.h"
+
 // What the parser reports; the main window implements it (displays, tag dispatcher, input line).
 // A callback may reset the parser but must not feed it more data.
 class vesk_stream_listener {
@@ -54,4 +56,10 @@ public:
   char end_tag_name[name_size];
   int tag_length; // characters collected in the current name or in the data
   char tag_data[data_size];
+
+  // The server can repeat any of these at will: each reaches the log at most once a second.
+  struct warning_limits {
+    vesk_log_rate_limit double_start, double_end, end_without_start, stray_semicolon, start_name_long, data_long,
+        end_mismatch, end_name_long, empty_name_long;
+  } warning_limits;
 };

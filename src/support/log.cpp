@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <ctime>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int vesk_debug_level = 1;
@@ -20,9 +22,10 @@ namespace {
 
 const int message_buffer_size = 10240;
 const int recursion_limit = 25;
-const int name_size = 6000;
+const int name_size = vesk_signal_safe_logfile::path_size;
+const long long rate_limit_interval_ms = 1000;
 
-vesk_signal_safe_logfile logfile;
+vesk_signal_safe_logfile logfile(vesk_debug_log_size_limit);
 
 // Names live in fixed buffers; an empty first byte means "no name".
 char logfile_name[name_size];
@@ -69,10 +72,16 @@ bool ensure_open() {
 
 vesk_signal_safe_logfile::~vesk_signal_safe_logfile() { close(); }
 
-bool vesk_signal_safe_logfile::open_file(const char *path) {
+bool vesk_signal_safe_logfile::open_file(const char *name) {
   close();
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd > 0) {
+    // A name that does not fit is never moved aside: its cut form names another file.
+    size_t n = strnlen(name, path_size);
+    if (n < (size_t)path_size)
+      std::memcpy(path, name, n + 1);
+    struct stat st;
+    size = fstat(fd, &st) == 0 ? (long long)st.st_size : 0;
     descriptor = fd;
     return true;
   }
@@ -94,6 +103,52 @@ void vesk_signal_safe_logfile::close() {
   int fd = descriptor.exchange(-1);
   if (fd >= 0)
     ::close(fd);
+  path[0] = 0;
+  size = 0;
+}
+
+void vesk_signal_safe_logfile::move_aside() {
+  // One thread moves the file; the others write on meanwhile, to the old file or the new one.
+  if (moving.exchange(true))
+    return;
+  int fd = descriptor;
+  if (fd < 0) {
+    moving = false;
+    return;
+  }
+  char older[path_size + 2];
+  size_t n = std::strlen(path);
+  std::memcpy(older, path, n);
+  std::memcpy(older + n, ".1", 3);
+  int fresh = ::rename(path, older) == 0 ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+  // The new file takes over the descriptor's number, so a write racing with this never meets
+  // a closed number, or one that the program has meanwhile given to another file.
+  bool moved = fresh >= 0 && ::dup2(fresh, fd) == fd;
+  if (fresh >= 0)
+    ::close(fresh);
+  const char *note, *note_end;
+  if (moved) {
+    struct stat st;
+    size = fstat(fd, &st) == 0 ? (long long)st.st_size : 0;
+    note = "vesk_signal_safe_logfile - size limit reached, older messages are in '";
+    note_end = "'.\n";
+  } else {
+    // No second file can be made here; the bound still holds, at the cost of the old messages.
+    if (ftruncate(fd, 0) == 0)
+      size = 0;
+    note = "vesk_signal_safe_logfile - size limit reached and the log could not be moved to '";
+    note_end = "', emptied it.\n";
+  }
+  char line[path_size + 200];
+  size_t k = 0;
+  for (const char *part : {note, (const char *)older, note_end}) {
+    size_t m = std::strlen(part);
+    std::memcpy(line + k, part, m);
+    k += m;
+  }
+  if (::write(fd, line, k) == (ssize_t)k)
+    size += (long long)k;
+  moving = false;
 }
 
 bool vesk_signal_safe_logfile::write(const char *text) {
@@ -115,6 +170,9 @@ bool vesk_signal_safe_logfile::write_bytes(const char *text, int length) {
     text = "(null)";
     length = 6;
   }
+  long long before = size;
+  if (limit > 0 && path[0] && before > 0 && before + length > limit)
+    move_aside();
   ssize_t written = descriptor >= 0 ? ::write(descriptor, text, (size_t)length) : -1;
   if (written != (ssize_t)length) {
     // Marked before the report, so that a report through this failing writer does not report again.
@@ -123,6 +181,7 @@ bool vesk_signal_safe_logfile::write_bytes(const char *text, int length) {
     depth--;
     return false;
   }
+  size += written;
   failure_reported = false;
   depth--;
   return true;
@@ -139,6 +198,26 @@ bool vesk_signal_safe_logfile::write_number(long long n) {
   if (n < 0)
     digits[--pos] = '-';
   return write_bytes(digits + pos, (int)sizeof digits - pos);
+}
+
+bool vesk_log_rate_limit::allow(long long now_ms) {
+  if (now_ms < next_allowed_ms) {
+    left_out++;
+    return false;
+  }
+  next_allowed_ms = now_ms + rate_limit_interval_ms;
+  if (left_out > 0) {
+    format_message("Left out %lld repeat%s of the next warning.\n", left_out, left_out == 1 ? "" : "s");
+    left_out = 0;
+  }
+  return true;
+}
+
+bool vesk_log_rate_limit::allow() {
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0)
+    return allow(next_allowed_ms);
+  return allow((long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
 }
 
 void format_message(const char *format, ...) {

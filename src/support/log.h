@@ -24,10 +24,19 @@ enum {
   VESK_LOG_TRACE = 256,
 };
 
+// The debug log's bound: past it the file becomes the same name with ".1" (replacing an older
+// one) and a new file begins, so a flood costs at most twice this on disk.
+const long long vesk_debug_log_size_limit = 10LL * 1024 * 1024;
+
 // Writes through one `write` system call per message and never allocates, so it may be
 // used where locking or allocation is not allowed.
 class vesk_signal_safe_logfile {
 public:
+  static const int path_size = 6000;
+
+  // size_limit 0 lets the file grow without bound; otherwise a message that would take a file
+  // opened by name past the limit first moves it aside as NAME.1.
+  explicit vesk_signal_safe_logfile(long long size_limit = 0) : limit(size_limit) {}
   ~vesk_signal_safe_logfile();
   bool open_file(const char *path);
   bool use_stdout();
@@ -40,6 +49,30 @@ public:
   std::atomic<int> descriptor{-1};
   std::atomic<int> depth{0};
   std::atomic<bool> failure_reported{false};
+  // Bytes in the open file as far as this writer knows: its size at the open plus what it wrote.
+  std::atomic<long long> size{0};
+
+private:
+  void move_aside();
+
+  const long long limit;
+  // The name the file was opened by; empty for standard output or a name too long to keep.
+  char path[path_size] = "";
+  std::atomic<bool> moving{false};
+};
+
+// For warnings that input from outside can repeat at will (a server's stray bytes): at most one a
+// second reaches the log, and the one that does is preceded by a line counting those left out.
+// For one thread.
+class vesk_log_rate_limit {
+public:
+  // True when the caller may log its warning now; now_ms is any clock that never goes back.
+  bool allow(long long now_ms);
+  // The same on the monotonic clock.
+  bool allow();
+
+  long long next_allowed_ms = 0;
+  long long left_out = 0;
 };
 
 // printf-style; callers test vesk_debug_level first. Output longer than 10239 bytes is cut.

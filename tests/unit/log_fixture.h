@@ -28,6 +28,7 @@ public:
     if (vesk_client_debug_logfile_is_open())
       vesk_client_debug_logfile_close();
     std::remove(path.c_str());
+    std::remove((path + ".1").c_str());
     rmdir(directory.c_str());
     // Later tests in the same process log to the void rather than to standard output.
     vesk_client_set_debug_logfile_name("/dev/null");

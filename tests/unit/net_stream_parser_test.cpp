@@ -379,6 +379,37 @@ TEST(StreamParserWarnings, SemicolonWarningShowsTheChunkCutAt5999Bytes) {
   EXPECT_EQ(rec.result.text, "ab;q" + repeat('y', 7000));
 }
 
+TEST(StreamParserWarnings, AFloodOfRepeatedWarningsIsLoggedOnceASecond) {
+  debug_level_scope level(3);
+  struct row {
+    const char *what;
+    std::string unit, warning;
+  } rows[] = {
+      {"stray semicolons", ";x", "semicolon found?"},
+      {"end tags without start", ";e;", "without start tag"},
+      {"double start tags", ";sa;;", "double start tags"},
+      {"empty names too long", ";t" + repeat('n', 64), "qvt tag"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    vesk_stream_parser parser;
+    recorder rec;
+    std::string flood;
+    while (flood.size() < 10240)
+      flood += r.unit;
+    clear_log();
+    // As a server's reads arrive: whole, then in small pieces.
+    feed(parser, rec, flood);
+    for (size_t i = 0; i < flood.size(); i += 7)
+      feed(parser, rec, flood.substr(i, 7));
+    std::string log = read_log();
+    size_t first = log.find(r.warning);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find(r.warning, first + 1), std::string::npos);
+    EXPECT_LT(log.size(), 7000u);
+  }
+}
+
 TEST(StreamParserWarnings, OnlyAboveLevelOne) {
   const std::string input = ";x;e;;s" + repeat('a', 70);
   for (int level : {0, 1, 2, 3}) {

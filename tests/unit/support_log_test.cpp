@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -239,4 +240,109 @@ TEST(Log, ThreadsWriteWholeMessages) {
     seen.insert(line.substr(0, 8));
   }
   EXPECT_EQ(seen.size(), (size_t)threads * per_thread);
+}
+
+namespace {
+
+long long file_size(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (long long)st.st_size : -1;
+}
+
+} // namespace
+
+TEST(LogSizeLimit, TheFileMovesAsideAsNameDotOne) {
+  scoped_debug_log log;
+  std::string path = log.directory + "/bounded.txt", older = path + ".1";
+  std::ofstream(older) << "stale\n";
+  // Already near the limit from an earlier run: the first message moves it.
+  std::ofstream(path) << std::string(950, 'o') << "\n";
+  vesk_signal_safe_logfile file(1000);
+  ASSERT_TRUE(file.open_file(path.c_str()));
+  std::string line(99, 'a');
+  line += "\n";
+  EXPECT_TRUE(file.write(("first " + line).c_str()));
+  EXPECT_EQ(read_file(older), std::string(950, 'o') + "\n");
+  EXPECT_EQ(read_file(path), "vesk_signal_safe_logfile - size limit reached, older messages are in '" + older +
+                                 "'.\nfirst " + line);
+  for (int i = 0; i < 30; i++)
+    EXPECT_TRUE(file.write((std::to_string(100 + i) + line).c_str()));
+  EXPECT_LE(file_size(path), 1000);
+  EXPECT_LE(file_size(older), 1000);
+  std::string newest = read_file(path), previous = read_file(older);
+  EXPECT_NE(newest.find("129" + line), std::string::npos);
+  EXPECT_EQ(newest.find("first"), std::string::npos);
+  EXPECT_EQ(previous.find("stale"), std::string::npos);
+  // Nothing between the two files is lost: the older one ends where the newer one takes over.
+  size_t first_kept = newest.find("'.\n") + 3;
+  int next = std::stoi(newest.substr(first_kept, 3));
+  EXPECT_NE(previous.find(std::to_string(next - 1) + line), std::string::npos);
+  file.close();
+  unlink(path.c_str());
+  unlink(older.c_str());
+}
+
+TEST(LogSizeLimit, TheDebugLogStopsAtTenMegabytes) {
+  scoped_debug_log log;
+  std::string message(9999, 'x');
+  for (int i = 0; i < 1200; i++)
+    log_message(message.c_str(), VESK_LOG_FAILURE, 1);
+  long long newest = file_size(log.path), older = file_size(log.path + ".1");
+  EXPECT_LE(newest, vesk_debug_log_size_limit);
+  EXPECT_LE(older, vesk_debug_log_size_limit);
+  EXPECT_EQ(vesk_debug_log_size_limit, 10LL * 1024 * 1024);
+  EXPECT_GT(newest + older, 1200LL * 10000 - 10000) << "the two files hold all of it";
+}
+
+TEST(LogSizeLimit, ThreadsKeepWholeLinesAcrossMoves) {
+  scoped_debug_log log;
+  std::string path = log.directory + "/threads.txt";
+  vesk_signal_safe_logfile file(30000);
+  ASSERT_TRUE(file.open_file(path.c_str()));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; t++)
+    workers.emplace_back([t, &file] {
+      std::string line = "T" + std::to_string(t) + " " + std::string(150, (char)('a' + t)) + "\n";
+      for (int i = 0; i < 2000; i++)
+        file.write(line.c_str());
+    });
+  for (auto &w : workers)
+    w.join();
+  for (const std::string &name : {path, path + ".1"}) {
+    EXPECT_LE(file_size(name), 30000 + 200) << name; // a racing writer may pass the limit by a line
+    std::istringstream lines(read_file(name));
+    std::string line;
+    int whole = 0;
+    while (std::getline(lines, line)) {
+      if (line.rfind("vesk_signal_safe_logfile", 0) == 0)
+        continue;
+      ASSERT_EQ(line.size(), 153u) << "torn line: " << line;
+      whole++;
+    }
+    // The newest file holds what came after the last move, the older one a whole file's worth.
+    EXPECT_GT(whole, name == path ? 0 : 150) << name;
+  }
+  file.close();
+  unlink(path.c_str());
+  unlink((path + ".1").c_str());
+}
+
+TEST(LogRateLimit, OnceASecondWithACountOfThoseLeftOut) {
+  scoped_debug_log log;
+  ASSERT_TRUE(vesk_client_debug_logfile_is_open());
+  vesk_log_rate_limit limit;
+  struct row {
+    long long now_ms;
+    bool allowed;
+    const char *count_line; // written before the allowed one, if any
+  } rows[] = {
+      {5000, true, nullptr}, {5001, false, nullptr},  {5999, false, nullptr}, {5999, false, nullptr},
+      {6000, true, "Left out 3 repeats of the next warning.\n"}, {6500, false, nullptr},
+      {9000, true, "Left out 1 repeat of the next warning.\n"}, {10000, true, nullptr},
+  };
+  for (const row &r : rows) {
+    size_t before = log.text().size();
+    EXPECT_EQ(limit.allow(r.now_ms), r.allowed) << r.now_ms;
+    EXPECT_EQ(log.text().substr(before), r.count_line ? r.count_line : "") << r.now_ms;
+  }
 }

@@ -110,7 +110,8 @@ void vesk_mw::process_tagged_data(const char *name, const char *data, int length
     // Tags whose owners are not part of the window yet take the warning below.
     break;
   }
-  if (vesk_debug_level > 1)
+  static vesk_log_rate_limit repeats;
+  if (vesk_debug_level > 1 && repeats.allow())
     format_message("Warning in vesk_mw::process_tagged_data(), no handler for tag '%s'.\n", name ? name : "(null)");
 }
 
@@ -155,7 +156,8 @@ void vesk_mw::tag_event(const char *data) {
   case vesk_event_unhandled:
     break;
   }
-  if (vesk_debug_level > 1)
+  static vesk_log_rate_limit repeats;
+  if (vesk_debug_level > 1 && repeats.allow())
     format_message("Warning in vesk_mw::process_tagged_data(), got unhandled event '%s'.\n", data);
 }
 
