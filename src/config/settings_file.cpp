@@ -2,13 +2,38 @@
 #include "config/settings_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// mkstemp's work with the caller's permissions, to which the umask applies as to any new file:
+// the six X that end the name become letters and digits until the name is new.
+int create_exclusive(char *name, int permissions) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  size_t n = std::strlen(name);
+  if (n < 6)
+    return -1;
+  char *x = name + n - 6;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t v = (uint64_t)now.tv_nsec ^ ((uint64_t)now.tv_sec << 24) ^ ((uint64_t)getpid() << 40);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    uint64_t r = v;
+    for (int i = 0; i < 6; i++, r /= 62)
+      x[i] = letters[r % 62];
+    int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, (mode_t)permissions);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+    v = v * 6364136223846793005ULL + 1442695040888963407ULL;
+  }
+  return -1;
+}
 
 // The folder part of a path, "." when it has none.
 void folder_of(const char *path, vesk_fixed_text &folder) {
@@ -53,7 +78,7 @@ bool vesk_settings_path(vesk_fixed_text &path, const char *directory, const char
 
 vesk_replacement_file::~vesk_replacement_file() { abandon(); }
 
-bool vesk_replacement_file::open(const char *path) {
+bool vesk_replacement_file::open(const char *path, int permissions) {
   abandon();
   final_path.clear();
   temporary_path.clear();
@@ -75,7 +100,7 @@ bool vesk_replacement_file::open(const char *path) {
     temporary_path.clear();
     return false;
   }
-  int fd = mkstemp(temporary_path.data);
+  int fd = create_exclusive(temporary_path.data, permissions);
   if (fd < 0) {
     temporary_path.clear();
     return false;

@@ -14,8 +14,9 @@ public:
   // Abandons the temporary file unless it was committed.
   ~vesk_replacement_file();
 
-  // Creates the temporary file beside path; false when it cannot be made (or path was cut).
-  bool open(const char *path);
+  // Creates the temporary file beside path, named "." + the file's name + "." + six letters or
+  // digits, with these permissions less the umask; false when it cannot be made (or path was cut).
+  bool open(const char *path, int permissions = 0600);
   FILE *file() const { return handle; }
   // Flushes and syncs the content, closes it and renames it over path. False when anything of
   // that failed; the temporary file is then removed and the old file is untouched.

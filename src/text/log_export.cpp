@@ -2,14 +2,18 @@
 // runs written in slices so that none is cut.
 #include "text/log_export.h"
 
+#include "config/settings_file.h"
 #include "support/log.h"
 #include "text/ansi_interpreter.h"
 #include "text/ascii_transliteration.h"
 #include "text/render_list.h"
 #include "text/text_attributes.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 
@@ -121,7 +125,27 @@ bool write_html_log(vesk_ansi_interpreter &display, FILE *file, const char *time
 }
 
 vesk_log_outcome vesk_save_log(vesk_ansi_interpreter &display, const char *path, vesk_log_format format) {
-  FILE *file = path && *path ? std::fopen(path, "wb") : nullptr;
+  if (!path || !*path)
+    return vesk_log_open_failed;
+  struct stat st;
+  bool exists = stat(path, &st) == 0;
+  // A device or pipe holds nothing to lose, and renaming over it would put a file in its place.
+  bool replace = !exists || S_ISREG(st.st_mode);
+  FILE *file = nullptr;
+  vesk_replacement_file out;
+  if (replace) {
+    // Through a link, the file it names is replaced and the link stays.
+    char resolved[PATH_MAX];
+    const char *target = exists && realpath(path, resolved) ? resolved : path;
+    // A new file gets the permissions any new file would; a replaced one keeps its own.
+    if (out.open(target, exists ? 0600 : 0666)) {
+      file = out.file();
+      if (exists)
+        fchmod(fileno(file), st.st_mode & 07777);
+    }
+  } else {
+    file = std::fopen(path, "wb");
+  }
   if (!file)
     return vesk_log_open_failed;
   bool ok;
@@ -135,12 +159,20 @@ vesk_log_outcome vesk_save_log(vesk_ansi_interpreter &display, const char *path,
       time_text[0] = 0;
     ok = write_html_log(display, file, time_text);
   }
-  // A full disk may show only when the last buffer is written out at the close.
-  if (std::fclose(file) != 0)
+  if (replace) {
+    // A full disk may show only when the last buffer is written out at the close.
+    if (ok)
+      ok = out.commit();
+    else
+      out.abandon();
+  } else if (std::fclose(file) != 0) {
     ok = false;
+  }
   if (!ok && vesk_debug_level > 0)
     format_message("Error in save_logfile(), writing '%s' failed.\n", path);
-  return ok ? vesk_log_saved : vesk_log_write_failed;
+  if (ok)
+    return vesk_log_saved;
+  return replace ? vesk_log_not_saved : vesk_log_write_failed;
 }
 
 void vesk_log_save_message(vesk_log_outcome outcome, const char *path, vesk_log_format format,
@@ -156,6 +188,11 @@ void vesk_log_save_message(vesk_log_outcome outcome, const char *path, vesk_log_
     message.append("\n\nError - unable to write the whole log to file '");
     message.append(path ? path : "");
     message.append("'.\nLogfile was not saved completely!\n\n");
+    break;
+  case vesk_log_not_saved:
+    message.append("\n\nError - unable to write the whole log to file '");
+    message.append(path ? path : "");
+    message.append("'.\nLogfile was not saved; a file of that name is as it was.\n\n");
     break;
   case vesk_log_saved:
     message.append(format == vesk_log_format_text ? "\n\nPlain text log saved to file '" : "\n\nHTML log saved to file '");

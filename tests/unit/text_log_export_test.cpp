@@ -12,8 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sched.h>
+#include <set>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +29,22 @@ namespace {
 const char *const fixed_time = "Sat Dec 12 13:45:00 2026\n";
 
 std::string data_file(const char *name) { return std::string(QUORVETH_SOURCE_DIR) + "/tests/unit/data/" + name; }
+
+std::set<std::string> names_in(const std::string &dir) {
+  std::set<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+        names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+int mode_of(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (int)(st.st_mode & 07777) : -1;
+}
 
 class LogExport : public testing::Test {
 protected:
@@ -156,4 +180,71 @@ TEST_F(LogExport, TheChosenFormatDecidesAndTheOutcomeIsReported) {
   EXPECT_EQ(saved, read_file(data_file("log_export_expected.txt")));
   std::string html = read_file(dir + "/chosen.txt");
   EXPECT_EQ(html.rfind("<!DOCTYPE HTML PUBLIC", 0), 0u);
+}
+
+TEST_F(LogExport, AFullDiskLeavesAnOlderFileWholeAndNoNewFile) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "mounting a small tmpfs needs root";
+  // A mount namespace of this process's own: nobody else sees the small disk.
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
+  std::string disk = dir + "/disk";
+  ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+  ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k"), 0);
+  const std::string kept = disk + "/kept.html", older = "<html>an older log the player kept</html>\n";
+  std::ofstream(kept) << older;
+  // 200 KB of scrollback, three times what the disk holds.
+  std::string lines;
+  while (lines.size() < 200000)
+    lines += "the troll swings at you and misses " + std::to_string(lines.size()) + "\r\n";
+  feed(lines);
+  struct row {
+    std::string name;
+    vesk_log_format format;
+  } rows[] = {
+      {"kept.html", vesk_log_format_html}, {"kept.html", vesk_log_format_text}, {"new.txt", vesk_log_format_text}};
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string path = disk + "/" + r.name;
+    vesk_log_outcome outcome = vesk_save_log(ansi, path.c_str(), r.format);
+    EXPECT_EQ(outcome, vesk_log_not_saved);
+    EXPECT_TRUE(read_file(kept) == older) << "the older file was changed";
+    EXPECT_EQ(names_in(disk), std::set<std::string>{"kept.html"}) << "no new file and no temporary left";
+    vesk_fixed_text message;
+    vesk_log_save_message(outcome, path.c_str(), r.format, message);
+    EXPECT_EQ(std::string(message.c_str()), "\n\nError - unable to write the whole log to file '" + path +
+                                                 "'.\nLogfile was not saved; a file of that name is as it was.\n\n");
+  }
+  EXPECT_EQ(umount2(disk.c_str(), MNT_DETACH), 0);
+}
+
+TEST_F(LogExport, AReplacedFileKeepsItsPermissionsItsLinksAndItsKind) {
+  feed("a short log\r\n");
+  const std::string target = dir + "/target.txt", link = dir + "/link.txt";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  mode_t saved_umask = umask(022);
+  struct row {
+    std::string path;
+    int mode;
+  } rows[] = {
+      {target, 0640},           // a replaced file keeps its own
+      {link, 0640},             // through a link the file it names is replaced
+      {dir + "/new.txt", 0644}, // a new one gets what the umask leaves of 0666
+  };
+  for (const row &r : rows) {
+    EXPECT_EQ(vesk_save_log(ansi, r.path.c_str(), vesk_log_format_text), vesk_log_saved) << r.path;
+    EXPECT_EQ(read_file(r.path), "a short log\n") << r.path;
+    EXPECT_EQ(mode_of(r.path), r.mode) << r.path;
+  }
+  umask(saved_umask);
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"target.txt", "link.txt", "new.txt"}));
+  // A device is written as it is, never replaced by a file.
+  EXPECT_EQ(vesk_save_log(ansi, "/dev/full", vesk_log_format_text), vesk_log_write_failed);
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
