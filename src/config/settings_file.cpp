@@ -1,12 +1,16 @@
 // Replacing a settings file through a temporary file and a rename, and building settings paths.
 #include "config/settings_file.h"
 
+#include "support/log.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +37,22 @@ int create_exclusive(char *name, int permissions) {
     v = v * 6364136223846793005ULL + 1442695040888963407ULL;
   }
   return -1;
+}
+
+bool is_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// "." + a name ending in suffix + "." + six letters or digits: what open() makes.
+bool is_temporary_name(const char *name, const char *suffix) {
+  size_t n = std::strlen(name), k = std::strlen(suffix);
+  if (name[0] != '.' || n < 1 + 1 + k + 7)
+    return false;
+  const char *tail = name + n - 7;
+  if (tail[0] != '.' || std::strncmp(tail - k, suffix, k))
+    return false;
+  for (int i = 1; i < 7; i++)
+    if (!is_letter_or_digit(tail[i]))
+      return false;
+  return true;
 }
 
 // The folder part of a path, "." when it has none.
@@ -100,7 +120,20 @@ bool vesk_replacement_file::open(const char *path, int permissions) {
     temporary_path.clear();
     return false;
   }
-  int fd = create_exclusive(temporary_path.data, permissions);
+  // A save holds its temporary file locked until the rename, so a client starting meanwhile
+  // leaves it alone. One that found it before the lock was taken removed it: then another is made.
+  int fd = -1;
+  for (int attempt = 0; attempt < 3; attempt++) {
+    fd = create_exclusive(temporary_path.data, permissions);
+    if (fd < 0)
+      break;
+    flock(fd, LOCK_EX);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_nlink > 0)
+      break;
+    close(fd);
+    fd = -1;
+  }
   if (fd < 0) {
     temporary_path.clear();
     return false;
@@ -120,15 +153,18 @@ bool vesk_replacement_file::commit() {
     return false;
   bool ok = std::fflush(handle) == 0 && !std::ferror(handle);
   ok = ok && fsync(fileno(handle)) == 0;
+  // The lock lasts while any descriptor of the file is open: a copy keeps it over the rename.
+  int lock_holder = dup(fileno(handle));
   ok = std::fclose(handle) == 0 && ok;
   handle = nullptr;
   ok = ok && std::rename(temporary_path.c_str(), final_path.c_str()) == 0;
-  if (!ok) {
+  if (!ok)
     unlink(temporary_path.c_str());
-    temporary_path.clear();
-    return false;
-  }
+  if (lock_holder >= 0)
+    close(lock_holder);
   temporary_path.clear();
+  if (!ok)
+    return false;
   sync_folder(final_path.c_str());
   return true;
 }
@@ -142,4 +178,29 @@ void vesk_replacement_file::abandon() {
     unlink(temporary_path.c_str());
     temporary_path.clear();
   }
+}
+
+int vesk_remove_abandoned_replacements(const char *folder, const char *suffix) {
+  DIR *dir = folder && suffix ? opendir(folder) : nullptr;
+  if (!dir)
+    return 0;
+  int removed = 0;
+  while (dirent *entry = readdir(dir)) {
+    if (!is_temporary_name(entry->d_name, suffix))
+      continue;
+    int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    struct stat st;
+    // Unlocked means no save holds it any more: its process ended before the rename.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        unlinkat(dirfd(dir), entry->d_name, 0) == 0) {
+      removed++;
+      if (vesk_debug_level > 1)
+        format_message("Removed '%s/%s', left by a save that never finished.\n", folder, entry->d_name);
+    }
+    close(fd);
+  }
+  closedir(dir);
+  return removed;
 }

@@ -31,6 +31,11 @@ private:
   FILE *handle = nullptr;
 };
 
+// Removes from folder the temporary files that saves of files named *suffix left when their
+// process ended before the rename (a kill, a crash), and nothing else: a file a running save holds
+// stays. Returns how many went.
+int vesk_remove_abandoned_replacements(const char *folder, const char *suffix);
+
 // Path building for the settings: the parts joined, or false (and path emptied) when the result
 // would not fit, since a cut path names another file.
 bool vesk_settings_path(vesk_fixed_text &path, const char *directory, const char *middle, const char *name,

@@ -129,6 +129,11 @@ int vesk_config::load_system_config_file() {
     return 0;
   }
   remove_in_config_directory("sound_version.cfg");
+  // Nothing else would ever remove what a save killed before its rename left behind.
+  vesk_remove_abandoned_replacements(dir, ".cfg");
+  vesk_fixed_text char_folder;
+  if (vesk_settings_path(char_folder, dir, "/char_configs", nullptr, nullptr))
+    vesk_remove_abandoned_replacements(char_folder.c_str(), ".cfg");
   vesk_fixed_text path;
   vesk_settings_path(path, dir, system_file_name, nullptr, nullptr);
   VESK_SETTINGS_LOG(3, "load_system_config_file() - using core config file name '%s'.\n", path.c_str());

@@ -3,6 +3,7 @@
 // or run out of room half-way. The registry and the config directory are process-wide, so every
 // case that touches them runs in a child process with a HOME of its own.
 #include "config/settings.h"
+#include "config/settings_file.h"
 #include "config/xml_reader.h"
 #include "config/xml_writer.h"
 
@@ -970,7 +971,8 @@ TEST(InterruptedSave, OldFilesStayWhole) {
   });
   EXPECT_EQ(read_file(home.char_file("Aldric")), old_char);
   EXPECT_EQ(read_file(home.system_file()), old_system);
-  EXPECT_EQ(temporary_files(home.dir), left) << "a failed save removes its temporary file";
+  // The start removed what the killed save left; the failed save removed its own.
+  EXPECT_EQ(temporary_files(home.dir), std::vector<std::string>{});
 
   // And the next save goes through.
   in_child(home, [] {
@@ -980,6 +982,47 @@ TEST(InterruptedSave, OldFilesStayWhole) {
   });
   EXPECT_NE(read_file(home.char_file("Aldric")).find("<input_height>400</input_height>"), std::string::npos);
   expect_xmllint_accepts(home.char_file("Aldric"));
+}
+
+TEST(InterruptedSave, TheStartRemovesWhatKilledSavesLeftAndNothingElse) {
+  temp_home home;
+  in_child(home, [] {
+    load_system_config();
+    vesk_config::select_config("Aldric");
+    EXPECT_EQ(vesk_config::save_system_config_file(), 1);
+  });
+  in_child(
+      home,
+      [] {
+        load_system_config();
+        rename_trap = "/char_configs/Aldric.cfg";
+        vesk_config::save_system_config_file();
+      },
+      42);
+  ASSERT_EQ(temporary_files(home.dir).size(), 2u) << "the killed save left its two temporary files";
+  // Names like them that no save of this client makes.
+  const std::vector<std::string> others = {
+      ".notes.txt.ABCDEF",  ".quorveth.cfg.bak",  "char_configs/.Aldric.cfg.ABC-EF",
+      "char_configs/.Aldric.cfg.ABCDEFG", "char_configs/.cfg.ABCDEF", "char_configs/Aldric.cfg.ABCDEF",
+  };
+  for (const std::string &name : others)
+    std::ofstream(home.dir + "/" + name) << "not ours";
+  ASSERT_EQ(mkdir((home.dir + "/char_configs/.Brenna.cfg.QWERTY").c_str(), 0700), 0);
+  // Another client's save in progress.
+  vesk_replacement_file running;
+  ASSERT_TRUE(running.open(home.char_file("Brenna").c_str()));
+  std::fputs("<single_config>\n", running.file());
+
+  in_child(home, [] { load_system_config(); });
+  for (const std::string &name : others)
+    EXPECT_TRUE(exists(home.dir + "/" + name)) << name;
+  EXPECT_TRUE(fs::is_directory(home.dir + "/char_configs/.Brenna.cfg.QWERTY"));
+  std::vector<std::string> kept = temporary_files(home.dir);
+  EXPECT_EQ(kept.size(), 6u) << "the killed save's two are gone";
+  EXPECT_NE(std::find(kept.begin(), kept.end(), fs::relative(running.temporary_path.c_str(), home.dir).string()),
+            kept.end());
+  EXPECT_TRUE(running.commit()) << "the running save still finishes";
+  EXPECT_EQ(read_file(home.char_file("Brenna")), "<single_config>\n");
 }
 
 } // namespace
