@@ -34,12 +34,22 @@ void vesk_xml_reader::free_stack() {
   }
 }
 
-void vesk_xml_reader::push_stack_entry(const char *tag) {
+bool vesk_xml_reader::push_stack_entry(const char *tag) {
+  int depth = stack_top ? stack_top->depth + 1 : 1;
+  if (depth > max_depth) {
+    vesk_fixed_text message("Warning in vesk_xml_reader::push_stack_entry() - tags nested deeper than ");
+    message.appendf("%d, file corruption - reading no further.", max_depth);
+    warn(message.c_str());
+    damaged = true;
+    return false;
+  }
   vesk_xml_stack_entry *entry = new vesk_xml_stack_entry;
   std::strncpy(entry->tag, tag, vesk_xml_stack_entry::tag_size - 1);
   entry->tag[vesk_xml_stack_entry::tag_size - 1] = 0;
   entry->next = stack_top;
+  entry->depth = depth;
   stack_top = entry;
+  return true;
 }
 
 int vesk_xml_reader::read_block(char *dest, int capacity, int tag_flag) {
@@ -156,7 +166,7 @@ void vesk_xml_reader::pop_stack_entry(const char *tag) {
 }
 
 int vesk_xml_reader::read_tag(char *dest, int capacity) {
-  if (!skip_chunk())
+  if (damaged || !skip_chunk())
     return 0;
   if (!read_block(dest, capacity, 1))
     return 0;
@@ -164,11 +174,12 @@ int vesk_xml_reader::read_tag(char *dest, int capacity) {
     pop_stack_entry(dest);
     return 0;
   }
-  push_stack_entry(dest);
-  return 1;
+  return push_stack_entry(dest) ? 1 : 0;
 }
 
 int vesk_xml_reader::read_data(char *dest, int capacity) {
+  if (damaged)
+    return 0;
   if (!read_block(dest, capacity, 0))
     return 0;
   char closing[scratch_size];
@@ -178,6 +189,8 @@ int vesk_xml_reader::read_data(char *dest, int capacity) {
 }
 
 int vesk_xml_reader::read_data(int *value) {
+  if (damaged)
+    return 0;
   char text[number_size];
   if (!read_block(text, number_size, 0))
     return 0;
@@ -205,6 +218,8 @@ int vesk_xml_reader::read_data(int *value) {
 }
 
 void vesk_xml_reader::skip_data() {
+  if (damaged)
+    return;
   if (!stack_top) {
     log_message("Error in vesk_xml_reader::skip_data() - you must read at least the opening tag before skipping data.",
                 VESK_LOG_BAD_CALL, facility);
@@ -231,7 +246,8 @@ void vesk_xml_reader::skip_data() {
         return;
       continue;
     }
-    push_stack_entry(block);
+    if (!push_stack_entry(block))
+      return;
   }
 }
 

@@ -11,10 +11,15 @@ struct vesk_xml_stack_entry {
 
   char tag[tag_size];
   vesk_xml_stack_entry *next;
+  int depth; // 1 for an outermost element
 };
 
 class vesk_xml_reader {
 public:
+  // The settings files nest a few levels; deeper input is taken for a damaged file, since every
+  // open element costs an entry of over 1 KB for as long as the reading lasts.
+  static constexpr int max_depth = 64;
+
   vesk_xml_reader();
   // The next input byte as 0 to 255, or -1 at the end of input.
   virtual int read_char() = 0;
@@ -22,6 +27,8 @@ public:
 
   // 1 for an opening tag (now on the stack); 0 for a closing tag (popped), the end of input or a
   // bad tag, so "while (read_tag(...))" ends at the closing tag of the enclosing element.
+  // Once an element opens deeper than max_depth the input counts as damaged: nothing more is
+  // read, and every read gives 0 as at the end of input.
   int read_tag(char *dest, int capacity);
   // The value of the element just opened, then its closing tag. 0 when the value is unreadable,
   // in which case the closing tag and the stack are left alone.
@@ -34,6 +41,7 @@ public:
   static int check_xml_header_string(const char *line);
 
   void free_stack();
+  bool is_damaged() const { return damaged; }
 
   vesk_xml_stack_entry *stack_top;
 
@@ -42,7 +50,10 @@ protected:
   bool skip_chunk();
   void compact_string(char *text);
   void pop_stack_entry(const char *tag);
-  void push_stack_entry(const char *tag);
+  // False, and the input marked damaged, when the element would open deeper than max_depth.
+  bool push_stack_entry(const char *tag);
+
+  bool damaged = false;
 };
 
 // Reads an open stdio file that the caller opened and will close.

@@ -2,6 +2,7 @@
 // as text or numbers, some entered as containers, others skipped, with a bounded depth.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "config/xml_reader.h"
@@ -61,5 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A loader goes on after a stray closing tag; so do we, until the input is used up.
   for (int rounds = 0; rounds < 4 && reader.position < reader.buffer.size(); rounds++)
     walk(reader, 0);
+  // However deep the input nests, no more than the bound is ever held open.
+  int open_elements = 0;
+  for (const vesk_xml_stack_entry *e = reader.stack_top; e; e = e->next)
+    open_elements++;
+  if (open_elements > vesk_xml_reader::max_depth)
+    std::abort();
   return 0;
 }

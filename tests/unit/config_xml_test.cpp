@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -196,6 +197,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReaderTable, ::testing::ValuesIn(reader_cases),
                              n += isalnum((unsigned char)*p) ? *p : '_';
                            return n;
                          });
+
+// ---------------------------------------------------------------------------------------------
+// Nesting depth: 64 levels are read, a 65th makes the input damaged and ends the reading there.
+
+std::string repeat(const std::string &s, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++)
+    out += s;
+  return out;
+}
+
+// Walks as the settings loaders do: <v> and <z> hold numbers, other elements are entered (or
+// passed over with skip_data when skip is set).
+void walk(vesk_xml_reader &reader, bool skip, int &tags, std::string &values) {
+  char tag[100];
+  while (reader.read_tag(tag, sizeof tag)) {
+    tags++;
+    int value = 0;
+    if (!std::strcmp(tag, "v") || !std::strcmp(tag, "z")) {
+      if (reader.read_data(&value))
+        values += std::to_string(value);
+    } else if (skip) {
+      reader.skip_data();
+    } else {
+      walk(reader, skip, tags, values);
+    }
+  }
+}
+
+TEST(XmlDepth, SixtyFourLevelsAreReadDeeperIsADamagedFile) {
+  const std::string deep_warning =
+      W + "push_stack_entry() - tags nested deeper than 64, file corruption - reading no further.\n";
+  struct row {
+    const char *what;
+    std::string input;
+    bool skip;
+    int tags;
+    const char *values;
+    bool damaged;
+  } rows[] = {
+      {"64 levels entered", repeat("<a>", 63) + "<v>7</v>" + repeat("</a>", 63) + "<z>9</z>", false, 65, "79", false},
+      {"64 levels passed over", repeat("<a>", 64) + repeat("</a>", 64) + "<z>9</z>", true, 2, "9", false},
+      {"65 levels entered", repeat("<a>", 64) + "<v>7</v>" + repeat("</a>", 64) + "<z>9</z>", false, 64, "", true},
+      {"65 levels passed over", repeat("<a>", 65) + repeat("</a>", 65) + "<z>9</z>", true, 1, "", true},
+      // What cost 3.5 GB and seconds: every level an entry of over 1 KB until the end of the file.
+      {"100000 levels passed over", repeat("<a>", 100000) + "<z>9</z>", true, 1, "", true},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.what);
+    LogWatch log;
+    vesk_xml_string_reader reader(r.input);
+    int tags = 0;
+    std::string values;
+    walk(reader, r.skip, tags, values);
+    EXPECT_EQ(tags, r.tags);
+    EXPECT_EQ(values, r.values);
+    EXPECT_EQ(reader.is_damaged(), r.damaged);
+    EXPECT_LE(stack_depth(reader), vesk_xml_reader::max_depth);
+    if (r.damaged) {
+      // Past the damage nothing more is read: not the rest of the levels, not what follows them.
+      size_t stopped_at = reader.position;
+      EXPECT_LE(stopped_at, 65 * 3u);
+      EXPECT_EQ(run_script(reader, "tis"), "0 0:-99 s");
+      EXPECT_EQ(reader.position, stopped_at);
+      EXPECT_EQ(log.text(), deep_warning);
+    } else {
+      EXPECT_FALSE(has_problem(log.text())) << log.text();
+    }
+  }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Declaration lines.
