@@ -1,6 +1,7 @@
 // Connect, poll and write for the game connection; everything runs on the GUI thread.
 #include "net/connection.h"
 
+#include "support/host_port.h"
 #include "support/log.h"
 #include "support/threads.h"
 
@@ -73,21 +74,20 @@ vesk_connection::vesk_connection() {
   set_server(built_in_host, default_port);
   const char *override_server = std::getenv("QUORVETH_SERVER");
   if (override_server && *override_server) {
-    char name[256];
-    std::snprintf(name, sizeof name, "%s", override_server);
+    char name[sizeof host];
     int p = default_port;
-    char *colon = std::strrchr(name, ':');
-    if (colon) {
-      *colon = 0;
-      int given = std::atoi(colon + 1);
-      if (given > 0 && given < 65536)
-        p = given;
-    }
-    set_server(name, p);
+    if (vesk_parse_host_port(override_server, name, sizeof name, default_port, &p))
+      set_server(name, p);
+    else
+      // Whoever set it meant another server than the built-in one: none is tried.
+      std::snprintf(server_error, sizeof server_error,
+                    "QUORVETH_SERVER '%.200s' is not host or host:port with a port from 1 to 65535: not connecting.",
+                    override_server);
   }
 }
 
 void vesk_connection::set_server(const char *name, int server_port) {
+  server_error[0] = 0;
   std::snprintf(host, sizeof host, "%s", name ? name : "");
   port = server_port > 0 ? server_port : default_port;
 }
@@ -103,6 +103,13 @@ void vesk_connection::queue_hello() {
 
 void vesk_connection::start_connect(int want_port, const char *client_id) {
   close();
+  if (server_error[0]) {
+    if (vesk_debug_level > 0)
+      format_message("vesk_mw::socket_connect() - %s\n", server_error);
+    // Told by the next poll, as every other end of an attempt is.
+    phase = refused;
+    return;
+  }
   socket.enable_ssl();
   // Send the server's name in the handshake, not the address it resolved to.
   socket.set_server_name(host);
@@ -127,6 +134,11 @@ void vesk_connection::start_connect(int want_port, const char *client_id) {
 }
 
 bool vesk_connection::connect_step(vesk_connection_events &events) {
+  if (phase == refused) {
+    phase = idle;
+    events.disconnected(server_error);
+    return false;
+  }
   const long long now = now_us();
   if (phase == looking_up) {
     bool done, found;

@@ -31,7 +31,9 @@ public:
   // and the event loop then neither paints nor answers the window manager until the flood ends.
   static const int default_read_budget_us = 10000;
 
-  // The game server: the built-in host, or QUORVETH_SERVER ("host" or "host:port").
+  // The game server: the built-in host, or QUORVETH_SERVER ("host" or "host:port"). A value of
+  // another form is refused: then every connect fails with a reason that names the variable,
+  // until set_server chooses a server.
   vesk_connection();
   void set_server(const char *host, int port);
   const char *get_host() const { return host; }
@@ -67,7 +69,7 @@ public:
   int lookup_timeout_ms = 15000;
 
 private:
-  enum connect_phase { idle, looking_up, connecting };
+  enum connect_phase { idle, refused, looking_up, connecting };
   // The steps of start_connect, one a poll; true while it goes on.
   bool connect_step(vesk_connection_events &events);
   void queue_hello();
@@ -79,6 +81,7 @@ private:
   long long phase_deadline_us = 0;
   char hello_id[64] = "";
   std::shared_ptr<vesk_host_lookup> lookup;
+  char server_error[400] = "";
 };
 
 extern const char *const vesk_client_version;

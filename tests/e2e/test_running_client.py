@@ -182,6 +182,18 @@ class RunningClient(unittest.TestCase):
             self.wait_line(s, "look", r"(?:^|-)The Lantern Square$")
             self.assertEqual(other.lines()[1:], ["look"])
 
+    def test_an_invalid_server_port_is_refused_naming_the_variable(self):
+        with self.session(server=False, server_address="127.0.0.1:99999") as s:
+            said = ("QUORVETH_SERVER '127.0.0.1:99999' is not host or host:port with a port from 1 to 65535: "
+                    "not connecting.")
+            shot, k, _ = self.wait_line(s, "refused", "^" + re.escape(said) + "$")
+            self.assert_reconnect_hint(shot, k, said)
+            self.assertIn(said, s.log())
+            # Every try says the same, and none goes to the built-in server instead.
+            s.type_line("connect")
+            shot, _ = s.wait_screen("again", lambda sc: self.reader.read(sc).count(said) == 2, 30, "the second refusal")
+            self.assertNotIn("dns lookup ok", s.log())
+
     def test_burst_of_8_mb_is_shown_while_the_window_stays_responsive(self):
         with self.session(server_args=["--burst-mb", "8"]) as s:
             # The toolkit answers _NET_WM_PING from its event loop: a stuck tick delays the answer.

@@ -91,15 +91,33 @@ TEST(OutgoingBuffer, OverflowKeepsWhatFitsAndLogsAtLevelTwo) {
 TEST(OutgoingBuffer, ServerFromTheEnvironment) {
   struct row {
     const char *value;
-    const char *host;
+    const char *host; // null: refused
     int port;
   } rows[] = {{"127.0.0.1:4000", "127.0.0.1", 4000}, {"demo.example", "demo.example", 3102},
-              {"h:0", "h", 3102}, {"h:99999", "h", 3102}};
+              {"127.0.0.1:65535", "127.0.0.1", 65535}, {"127.0.0.1:99999", nullptr, 0},
+              {":0", nullptr, 0}, {"127.0.0.1:0", nullptr, 0}, {"127.0.0.1:abc", nullptr, 0},
+              {"127.0.0.1:", nullptr, 0}, {"127.0.0.1:-5", nullptr, 0}, {":3102", nullptr, 0}};
   for (const row &r : rows) {
     setenv("QUORVETH_SERVER", r.value, 1);
     vesk_connection c;
-    EXPECT_STREQ(c.get_host(), r.host) << r.value;
-    EXPECT_EQ(c.get_port(), r.port) << r.value;
+    if (r.host) {
+      EXPECT_STREQ(c.get_host(), r.host) << r.value;
+      EXPECT_EQ(c.get_port(), r.port) << r.value;
+      continue;
+    }
+    // Refused, and said so where the player reads why a connection failed, each time.
+    scoped_debug_log log;
+    const std::string said = std::string("QUORVETH_SERVER '") + r.value +
+                             "' is not host or host:port with a port from 1 to 65535: not connecting.";
+    for (int attempt = 0; attempt < 2; attempt++) {
+      recorder events;
+      c.start_connect(0, client_id);
+      c.poll(events);
+      EXPECT_FALSE(c.is_connecting()) << r.value;
+      EXPECT_EQ(events.reason, said);
+    }
+    EXPECT_EQ(log.count("vesk_mw::socket_connect() - " + said + "\n"), 2) << r.value;
+    EXPECT_FALSE(c.is_connected());
   }
   unsetenv("QUORVETH_SERVER");
   vesk_connection built_in;
