@@ -138,3 +138,29 @@ TEST_F(MainWindowText, SavingTheLogBetweenTheHalvesOfATagKeepsTheTagWhole) {
   EXPECT_FALSE(display_shows(window->main_display, "second half"));
   EXPECT_FALSE(display_shows(window->main_display, "eqvsample"));
 }
+
+TEST_F(MainWindowText, TagsAndEventsWithoutAHandlerAreLoggedOnceASecond) {
+  std::string log_path = home + "/flood_log.txt";
+  if (vesk_client_debug_logfile_is_open())
+    vesk_client_debug_logfile_close();
+  ASSERT_TRUE(vesk_client_set_debug_logfile_name(log_path.c_str()));
+  int saved_level = vesk_debug_level;
+  vesk_debug_level = 3;
+  // What a server can send in a loop: a few bytes each, a warning line each before.
+  for (int i = 0; i < 2000; i++) {
+    window->process_tagged_data("nosuchtag", "", 0);
+    window->process_tagged_data("event", "earthquake", 10);
+  }
+  vesk_debug_level = saved_level;
+  vesk_client_debug_logfile_close();
+  std::string log = slurp(log_path);
+  auto count = [&](const std::string &needle) {
+    int n = 0;
+    for (size_t p = log.find(needle); p != std::string::npos; p = log.find(needle, p + 1))
+      n++;
+    return n;
+  };
+  EXPECT_EQ(count("no handler for tag 'nosuchtag'"), 1);
+  EXPECT_EQ(count("got unhandled event 'earthquake'"), 1);
+  EXPECT_LT(log.size(), 1000u);
+}
