@@ -132,6 +132,34 @@ class Xvfb:
         self.log.close()
 
 
+class WindowManager:
+    """openbox on a display, as a player's desktop has one: it decorates, places, focuses and
+    constrains top-level windows. Its settings come from a HOME of its own, not the user's."""
+
+    def __init__(self, xvfb, folder):
+        self.home = tempfile.mkdtemp(prefix="quorveth-e2e-wm-")
+        env = dict(os.environ, DISPLAY=xvfb.display, HOME=self.home)
+        for var in ("XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(var, None)
+        self.log = open(os.path.join(folder, "openbox.txt"), "wb")
+        self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=self.log,
+                                     stderr=subprocess.STDOUT, start_new_session=True)
+        xvfb.note(f"openbox pid {self.proc.pid}")
+
+        def managing():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"openbox ended with status {self.proc.returncode}")
+            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, timeout=20 * SCALE)
+            return b"window id" in r.stdout
+        wait_for(managing, 30, "openbox to manage the display")
+
+    def stop(self):
+        _stop(self.proc)
+        self.log.close()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 class DemoServer:
     """The demo game server on a free port, recording what the client sends."""
 
@@ -614,9 +642,12 @@ class Session:
     """Xvfb + demo server + client with a fresh HOME. Use as a context manager."""
 
     def __init__(self, name, server_args=(), server=True, server_address=None, client_env=None, home=None,
-                 client_args=()):
+                 client_args=(), window_manager=False):
         """home: a HOME the caller owns (kept after the session, e.g. for a second start);
-        client_args: the client's command-line arguments."""
+        client_args: the client's command-line arguments; window_manager: openbox runs on the
+        display before the client starts (faults of placing, focusing and sizing live there)."""
+        self.want_window_manager = window_manager
+        self.window_manager = None
         self.client_args = [str(a) for a in client_args]
         self.name = name
         self.given_home = home
@@ -647,6 +678,8 @@ class Session:
 
     def start(self):
         self.xvfb = Xvfb(os.path.join(self.folder, "xvfb.txt"))
+        if self.want_window_manager:
+            self.window_manager = WindowManager(self.xvfb, self.folder)
         if self.want_server:
             self.server = DemoServer(self.folder, "server", self.server_args)
             address = self.server.address
@@ -679,6 +712,9 @@ class Session:
         for s in [self.server] + self.extra_servers:
             if s:
                 s.stop()
+        if self.window_manager:
+            self.window_manager.stop()
+            self.window_manager = None
         if self.xvfb:
             self.xvfb.stop()
         if self.home and not self.given_home:
@@ -743,7 +779,7 @@ class Session:
         return self.xdotool("getwindowname", self.window)[1]
 
     def type_line(self, text, enter=True):
-        """Types into the input line: the pointer gives focus (no window manager), then keys."""
+        """Types into the input line: a click gives it the focus (with or without a window manager), then keys."""
         x, y = self.input_point
         self.xdotool("mousemove", "--window", self.window, x, y, "click", 1)
         if text:
