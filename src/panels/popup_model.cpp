@@ -178,9 +178,11 @@ void vesk_popup_model::toggle(vesk_popup_entry &entry) {
     line.append(entry.name.c_str());
     host.send_command(line.c_str(), 0);
     host.send_command(entry.command, 0);
-    view.show(true);
+    // Where the hidden window was, or where its record put it: read before showing, since a
+    // window manager places a window that appears wherever it likes, and moved there after.
     int x = 0, y = 0, width = 0, height = 0;
     view.get_geometry(x, y, width, height);
+    view.show(true);
     if (vesk_debug_level > 1)
       format_message("vesk_popup_button::toggle_state(), position %d, %d.\n", x, y);
     int screen_width = 0, screen_height = 0;

@@ -116,6 +116,30 @@ def toggle_first_popup(s, server, line):
 
 
 class ButtonsChannelsPopups(unittest.TestCase):
+    def test_a_popup_opens_where_its_record_says_under_a_window_manager(self):
+        with lively_world("popups_wm") as (server, home):
+            # The saved place of "score", as a player left it last time.
+            path = os.path.join(home, ".Quorveth", "char_configs", "Tester.cfg")
+            with open(path, encoding="latin-1") as f:
+                text = f.read()
+            with open(path, "w", encoding="latin-1") as f:
+                f.write(text.replace("</single_config>", "<popup_window_list><single_popup_window><name>score</name>"
+                                     "<x>600</x><y>500</y><width>300</width><height>120</height>"
+                                     "</single_popup_window></popup_window_list>\n</single_config>"))
+            with Session("popups_wm_place", server=False, server_address=server.address, home=home,
+                         window_manager=True) as s:
+                log_in(s, server)
+                wait_still(s, "logged_in")
+                for turn in ("first", "again"):
+                    toggle_first_popup(s, server, "qvclwindow open score")
+                    popup = wait_for(lambda: find_window(s, "Your Score"), 30, "the popup window")
+                    # The window manager's frame may sit around it; the client area is at the place.
+                    wait_for(lambda: 600 <= window_position(s, popup)[0] <= 630 and
+                             500 <= window_position(s, popup)[1] <= 550, 10,
+                             f"the popup at its saved place ({turn}), not at {window_position(s, popup)}")
+                    toggle_first_popup(s, server, "qvclwindow close score")
+                    wait_for(lambda: find_window(s, "Your Score") is None, 30, "the popup hidden")
+
     def test_popup_close_box_saved_place_and_the_connection_end(self):
         with lively_world("popups") as (server, home):
             with Session("popups_saved_place", server=False, server_address=server.address, home=home) as s:

@@ -8,6 +8,7 @@
 #include "text/wx/ansi_display.h"
 
 #include <algorithm>
+#include <gtk/gtk.h>
 #include <wx/display.h>
 #include <wx/gdicmn.h>
 
@@ -49,7 +50,7 @@ struct popup_pair : vesk_popup_view {
   }
   void move(int x, int y) override {
     if (window)
-      window->Move(x, y);
+      window->move_to(x, y);
   }
   // Whatever size the server or a saved record asks for, the window stays within the screen.
   void resize(int width, int height) override {
@@ -94,6 +95,20 @@ vesk_popup_window::vesk_popup_window(wxWindow *parent, const wxString &title)
     display->set_font(vesk_main_text_font);
   Bind(wxEVT_CLOSE_WINDOW, &vesk_popup_window::on_close, this);
   Bind(wxEVT_SIZE, &vesk_popup_window::on_size, this);
+  wanted_x = GetPosition().x, wanted_y = GetPosition().y;
+  g_signal_connect_after(GetHandle(), "map-event", G_CALLBACK(on_map), this);
+}
+
+void vesk_popup_window::move_to(int x, int y) {
+  wanted_x = x, wanted_y = y;
+  Move(x, y);
+}
+
+int vesk_popup_window::on_map(void *widget, void *, void *self) {
+  // The toolkit believes the window already where it was asked to be and would skip the move.
+  auto *w = static_cast<vesk_popup_window *>(self);
+  gtk_window_move(GTK_WINDOW(widget), w->wanted_x, w->wanted_y);
+  return 0;
 }
 
 vesk_popup_window::~vesk_popup_window() {

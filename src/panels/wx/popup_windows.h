@@ -20,10 +20,15 @@ public:
 
   vesk_ansi_display *display = nullptr;
   vesk_popup_button *controller = nullptr;
+  // Moves the window, and keeps the place for the moment it appears: a window manager places a
+  // window that appears wherever it likes, so it is moved there again once it is on the screen.
+  void move_to(int x, int y);
 
 private:
   void on_close(wxCloseEvent &event);
   void on_size(wxSizeEvent &event);
+  static int on_map(void *widget, void *event, void *self);
+  int wanted_x = 0, wanted_y = 0;
 };
 
 class vesk_popup_button : public vesk_image_button {
