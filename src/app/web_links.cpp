@@ -1,6 +1,8 @@
 // Host names of the game's web server and the page URLs built on them.
 #include "app/web_links.h"
 
+#include "support/host_port.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,16 +16,19 @@ const char *const help_host = "help.quorveth.net";
 struct web_override {
   char host[256] = "";
   int port = 0;
+  char error[400] = "";
   web_override() {
     const char *value = std::getenv("QUORVETH_WEB_SERVER");
     if (!value || !*value)
       return;
-    std::snprintf(host, sizeof host, "%s", value);
-    char *colon = std::strrchr(host, ':');
-    if (colon) {
-      *colon = 0;
-      int p = std::atoi(colon + 1);
-      port = p > 0 && p < 65536 ? p : 0;
+    // Whoever set it meant another server: a value that names none is refused, not guessed at.
+    if (!vesk_parse_host_port(value, host, sizeof host, 80, &port)) {
+      host[0] = 0;
+      port = 0;
+      std::snprintf(error, sizeof error,
+                    "QUORVETH_WEB_SERVER '%.200s' is not host or host:port with a port from 1 to 65535: the sound "
+                    "pack is not updated, and web pages open on the game's own web server.",
+                    value);
     }
   }
 };
@@ -33,6 +38,8 @@ const web_override &override_server() {
   return o;
 }
 } // namespace
+
+const char *vesk_web_server_error() { return override_server().error[0] ? override_server().error : nullptr; }
 
 const char *vesk_web_host() { return override_server().host[0] ? override_server().host : main_host; }
 

@@ -70,6 +70,15 @@ class Soundpack(unittest.TestCase):
         finally:
             shutil.rmtree(home, ignore_errors=True)
 
+    def test_an_invalid_web_server_port_is_refused_naming_the_variable(self):
+        with Session("soundpack_bad_web_server", client_env={"QUORVETH_WEB_SERVER": "127.0.0.1:99999"}) as s:
+            reader = harness.shared_reader()
+            s.wait_screen("told", lambda shot: reader.find(shot, r"^QUORVETH_WEB_SERVER '127\.0\.0\.1:99999' is not host"),
+                          30, "the refusal in the main display")
+            # The pack is not fetched from a server the player did not mean.
+            time.sleep(4)
+            self.assertNotIn("Filesystem updater", s.log())
+
     def test_window_stays_responsive_while_20_mb_of_pack_download(self):
         # The big pack's files come in 16 KB pieces a little apart, so the download lasts a while.
         web = self.web_server("soundpack_responsive_web",

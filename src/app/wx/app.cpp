@@ -190,7 +190,16 @@ bool vesk_app::OnInit() {
   }
   if (vesk_debug_level > 1)
     format_message("OnInit(), got screen/display size of %d, %d.\n", vesk_screen_width, vesk_screen_height);
-  vesk_soundpack::start_updater(vesk_gui_client, vesk_web_host(), vesk_web_port());
+  if (const char *refused = vesk_web_server_error()) {
+    if (vesk_debug_level > 0)
+      format_message("OnInit() - %s\n", refused);
+    vesk_fixed_text note("\n");
+    note.append(refused);
+    note.append("\n");
+    frame->queue_local_message(note.c_str());
+  } else {
+    vesk_soundpack::start_updater(vesk_gui_client, vesk_web_host(), vesk_web_port());
+  }
   return true;
 }
 
