@@ -61,12 +61,25 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   EXPECT_EQ(system(rm.c_str()), 0);
 }
 
-TEST(MainWindow, QuestionsThatLogOffGoWhenTheConnectionEnds) {
-  std::string record;
-  std::string dir = start_offline_with_recording_browser(&record);
-  vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
-  window->Show();
-  settle(300);
+// A fresh offline main window for each test, with a recording "firefox" first on PATH.
+class OfflineMainWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    dir = start_offline_with_recording_browser(&record);
+    window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
+    window->Show();
+    settle(300);
+  }
+  void TearDown() override {
+    window->Destroy();
+    settle(100);
+    EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+  }
+  std::string record, dir;
+  vesk_mw *window = nullptr;
+};
+
+TEST_F(OfflineMainWindow, QuestionsThatLogOffGoWhenTheConnectionEnds) {
   for (int d = 0; d < vesk_dialog_count; d++)
     window->show_dialog(d);
   settle(100);
@@ -80,17 +93,9 @@ TEST(MainWindow, QuestionsThatLogOffGoWhenTheConnectionEnds) {
               {vesk_newbie_disconnect, false}, {vesk_disconnect, false}};
   for (const auto &r : rows)
     EXPECT_EQ(window->dialogs[r.dialog]->IsShown(), r.shown) << vesk_dialogs[r.dialog].title;
-  window->Destroy();
-  settle(100);
-  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 
-TEST(MainWindow, ALinkOpensAsAWebAddressOrTheWindowSaysWhyNot) {
-  std::string record;
-  std::string dir = start_offline_with_recording_browser(&record);
-  vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
-  window->Show();
-  settle(300);
+TEST_F(OfflineMainWindow, ALinkOpensAsAWebAddressOrTheWindowSaysWhyNot) {
   window->open_url("www.quorveth.net/forum");
   for (int i = 0; i < 100 && slurp(record).empty(); i++)
     settle(50);
@@ -105,17 +110,9 @@ TEST(MainWindow, ALinkOpensAsAWebAddressOrTheWindowSaysWhyNot) {
   setenv("PATH", path.c_str(), 1);
   EXPECT_TRUE(display_shows(window->main_display, "Sorry, but I can't seem invoke the FireFox browser."));
   EXPECT_TRUE(display_shows(window->main_display, "http://www.quorveth.net/maps"));
-  window->Destroy();
-  settle(100);
-  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 
-TEST(MainWindow, ASettingsSaveThatFailsIsToldOnceUntilOneWorks) {
-  std::string record;
-  std::string dir = start_offline_with_recording_browser(&record);
-  vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
-  window->Show();
-  settle(300);
+TEST_F(OfflineMainWindow, ASettingsSaveThatFailsIsToldOnceUntilOneWorks) {
   vesk_config::current_char_cfg = vesk_config::create_new_config("Aldric", vesk_config::current_char_cfg);
   // A file where the characters' folder should be: no character file can be written.
   std::string folder = std::string(vesk_client_get_config_directory()) + "/char_configs";
@@ -141,7 +138,4 @@ TEST(MainWindow, ASettingsSaveThatFailsIsToldOnceUntilOneWorks) {
   window->save_settings();
   settle(200);
   EXPECT_EQ(times_told(), 2);
-  window->Destroy();
-  settle(100);
-  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
