@@ -576,10 +576,11 @@ void vesk_ansi_interpreter::flush_partial_line() {
 
 // ---- display geometry ----
 
-vesk_display_layout vesk_ansi_interpreter::layout(int width, int height, int scrollbar_width) {
+vesk_display_layout vesk_ansi_interpreter::layout(int width, int height, int scrollbar_width, int scrollbar_min_height) {
   text.follow_if_not(); // a resize always returns to the end
   vesk_display_layout geometry =
-      vesk_compute_display_layout(width, height, scrollbar_width, scrollbar_shown, border);
+      vesk_compute_display_layout(width, height, scrollbar_width, scrollbar_shown, border, scrollbar_min_height);
+  scrollbar_fits = height >= scrollbar_min_height;
   text.on_size(geometry.text_width, geometry.text_height);
   text.update_scrollbar();
   return geometry;
@@ -596,6 +597,6 @@ void vesk_ansi_interpreter::paint_frame(vesk_bitmap &bitmap, int width, int heig
                                         int flash_count, int top) const {
   if (!border)
     return;
-  int w = width - (scrollbar_shown ? scrollbar_width : 0);
+  int w = width - (scrollbar_shown && scrollbar_fits ? scrollbar_width : 0);
   vesk_draw_display_frame(bitmap, w, height, flash_count, text.is_following(), top);
 }

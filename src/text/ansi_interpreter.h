@@ -78,8 +78,9 @@ public:
   void flush_partial_line();
 
   // Places scroll bar and text control in a display of the given client size (following again,
-  // as every resize does), resizes the text buffer's view and updates the scroll bar.
-  vesk_display_layout layout(int width, int height, int scrollbar_width);
+  // as every resize does), resizes the text buffer's view and updates the scroll bar. A display
+  // lower than scrollbar_min_height has no room for the scroll bar and shows none.
+  vesk_display_layout layout(int width, int height, int scrollbar_width, int scrollbar_min_height = 0);
   // True when the setting changed (the window then lays itself out again).
   bool show_scrollbar(bool on);
   // Draws the display's frame (when the border is on) into the display's client bitmap, or into
@@ -106,6 +107,8 @@ public:
   bool text_received = false;
   bool border = true;
   bool scrollbar_shown = true;
+  // Whether the last layout had room for the scroll bar.
+  bool scrollbar_fits = true;
 
 private:
   void emit(const char *text, int length, bool ascii);

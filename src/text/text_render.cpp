@@ -122,8 +122,10 @@ void vesk_text_buffer::draw_line(vesk_bitmap &bitmap, int index, int y) {
 }
 
 vesk_display_layout vesk_compute_display_layout(int width, int height, int scrollbar_width, bool scrollbar_shown,
-                                                bool border) {
+                                                bool border, int scrollbar_min_height) {
   vesk_display_layout layout;
+  if (height < scrollbar_min_height)
+    scrollbar_shown = false;
   int bar = scrollbar_width < 1 ? 1 : scrollbar_width;
   layout.scrollbar_x = width - bar;
   layout.scrollbar_y = 0;

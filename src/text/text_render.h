@@ -11,9 +11,11 @@ struct vesk_display_layout {
 };
 
 // Client size (width, height) of the display, the scroll bar's natural width, whether it is
-// shown and whether the two-pixel frame is drawn (the text control is then inset by 2).
+// shown and whether the two-pixel frame is drawn (the text control is then inset by 2). A display
+// lower than the scroll bar's minimum height shows none: the toolkit cannot lay a scroll bar out
+// in less room than that, and complains on every resize if asked to.
 vesk_display_layout vesk_compute_display_layout(int width, int height, int scrollbar_width, bool scrollbar_shown,
-                                                bool border);
+                                                bool border, int scrollbar_min_height = 0);
 
 // The display's frame in its client area: grey and white normally, red while scrolled back
 // (not following), white/black on odd/even counts while a frame flash runs. `width` already

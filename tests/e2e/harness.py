@@ -28,6 +28,8 @@ PYTHON = "/usr/bin/python3"
 SCALE = float(os.environ.get("QUORVETH_E2E_TIMEOUT_SCALE") or "1")
 
 HELLO_RE = re.compile(r"^_qvClientDFLT[0-9a-f]{28} 1\.096-g64-rc5$")
+# How GLib prints a failed check of GTK, GDK, GLib or GObject: "(quorveth:123): Gtk-CRITICAL **: ...".
+CRITICAL_RE = re.compile(r"^\(quorveth:\d+\): [A-Za-z-]+-CRITICAL \*\*")
 # Every printable character but ';', which the server stream reserves for tagged items.
 CALIBRATION_TEXT = "".join(chr(c) for c in range(33, 127) if c != ord(";"))
 
@@ -672,8 +674,11 @@ class Session:
             raise
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, *exc):
         self.close()
+        # A session that went well still fails when the toolkit complained about how it was used.
+        if exc_type is None:
+            self.assert_no_toolkit_criticals()
         return False
 
     def start(self):
@@ -695,7 +700,8 @@ class Session:
         # The sound pack updater never reaches past this machine: a closed port unless a test names a server.
         env["QUORVETH_WEB_SERVER"] = f"127.0.0.1:{closed_port()}"
         env.update(self.client_env)
-        self.client_out = open(os.path.join(self.folder, "client_output.txt"), "wb")
+        self.client_output_path = os.path.join(self.folder, "client_output.txt")
+        self.client_out = open(self.client_output_path, "wb")
         self.started = time.monotonic()
         self.client = subprocess.Popen([BINARY] + self.client_args, cwd=self.home, env=env, stdout=self.client_out,
                                        stderr=subprocess.STDOUT, start_new_session=True)
@@ -721,6 +727,19 @@ class Session:
             shutil.rmtree(self.home, ignore_errors=True)
         self.client = self.server = self.xvfb = self.home = None
         self.extra_servers = []
+
+    def toolkit_criticals(self):
+        """The CRITICAL lines GTK and GLib printed on the client's output: each is a misuse of the toolkit."""
+        try:
+            with open(self.client_output_path, encoding="latin-1") as f:
+                return [line.rstrip("\n") for line in f if CRITICAL_RE.search(line)]
+        except (AttributeError, FileNotFoundError):
+            return []
+
+    def assert_no_toolkit_criticals(self):
+        criticals = self.toolkit_criticals()
+        if criticals:
+            raise AssertionError(f"{len(criticals)} toolkit CRITICAL line(s) from the client, the first: {criticals[0]}")
 
     def _keep_log(self):
         try:

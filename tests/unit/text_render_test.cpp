@@ -234,21 +234,28 @@ TEST(DisplayLayout, PlacesScrollBarAndTextControl) {
     int w, h, bar;
     bool shown, border;
     int bar_x, bar_w, bar_h, text_x, text_y, text_w, text_h;
+    // The scroll bar's minimum height, and whether it is shown in the end.
+    int bar_min_h = 0;
+    bool shown_after = true;
   };
   const row rows[] = {
       {500, 300, 15, true, true, 485, 15, 300, 2, 2, 481, 296},
-      {500, 300, 15, false, true, 485, 15, 300, 2, 2, 496, 296},
+      {500, 300, 15, false, true, 485, 15, 300, 2, 2, 496, 296, 0, false},
       {500, 300, 15, true, false, 485, 15, 300, 0, 0, 485, 300},
       {10, 3, 15, true, true, -5, 15, 3, 2, 2, 1, 1},
-      {10, 0, 0, false, false, 9, 1, 1, 0, 0, 10, 1},
+      {10, 0, 0, false, false, 9, 1, 1, 0, 0, 10, 1, 0, false},
+      // Lower than the scroll bar can be: the text takes its room.
+      {500, 45, 15, true, true, 485, 15, 45, 2, 2, 496, 41, 46, false},
+      {500, 46, 15, true, true, 485, 15, 46, 2, 2, 481, 42, 46, true},
+      {500, 1, 15, true, false, 485, 15, 1, 0, 0, 500, 1, 46, false},
   };
   for (const row &r : rows) {
-    vesk_display_layout l = vesk_compute_display_layout(r.w, r.h, r.bar, r.shown, r.border);
+    vesk_display_layout l = vesk_compute_display_layout(r.w, r.h, r.bar, r.shown, r.border, r.bar_min_h);
     EXPECT_EQ(std::vector<int>({l.scrollbar_x, l.scrollbar_y, l.scrollbar_width, l.scrollbar_height, l.text_x,
                                 l.text_y, l.text_width, l.text_height}),
               std::vector<int>({r.bar_x, 0, r.bar_w, r.bar_h, r.text_x, r.text_y, r.text_w, r.text_h}))
         << r.w << "x" << r.h;
-    EXPECT_EQ(l.scrollbar_shown, r.shown);
+    EXPECT_EQ(l.scrollbar_shown, r.shown_after) << r.w << "x" << r.h;
   }
 }
 

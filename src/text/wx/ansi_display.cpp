@@ -31,6 +31,8 @@ int vesk_ansi_display::scrollbar_width() const {
   return w < 1 ? 1 : w;
 }
 
+int vesk_ansi_display::scrollbar_min_height() const { return scrollbar ? scrollbar->GetBestSize().GetHeight() : 0; }
+
 void vesk_ansi_display::set_font(const vesk_glyph_font *font, bool compact_mode) {
   interpreter.set_font(font, compact_mode);
   text.update_scrollbar();
@@ -50,9 +52,13 @@ void vesk_ansi_display::refresh_all() {
 
 void vesk_ansi_display::layout(int) {
   int w = panel_width(), h = panel_height();
-  vesk_display_layout geometry = interpreter.layout(w, h, scrollbar_width());
+  vesk_display_layout geometry = interpreter.layout(w, h, scrollbar_width(), scrollbar_min_height());
+  // Hidden before it takes a size it cannot be laid out in, sized before it shows.
+  if (!geometry.scrollbar_shown)
+    scrollbar->Show(false);
   scrollbar->SetSize(geometry.scrollbar_x, geometry.scrollbar_y, geometry.scrollbar_width, geometry.scrollbar_height);
-  scrollbar->Show(geometry.scrollbar_shown);
+  if (geometry.scrollbar_shown)
+    scrollbar->Show(true);
   textctrl->set_geometry(geometry.text_x, geometry.text_y, geometry.text_width, geometry.text_height);
   text.update_scrollbar();
   refresh_all();

@@ -48,4 +48,6 @@ public:
 private:
   void on_scroll(wxScrollEvent &event);
   int scrollbar_width() const;
+  // GTK lays a scroll bar out in no less than this height.
+  int scrollbar_min_height() const;
 };
