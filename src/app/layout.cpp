@@ -161,6 +161,77 @@ vesk_layout vesk_compute_layout(const vesk_layout_input &in) {
   return out;
 }
 
+vesk_size vesk_minimum_client_size(const vesk_layout_input &in, int line_height) {
+  const vesk_layout_settings &s = in.settings;
+  const int layout = normalised_layout(s.current_layout);
+  const int line = at_least_1(line_height);
+  const int aw = at_least_1(in.automap_width);
+  const int ah = at_least_1(in.automap_height);
+  const int gh = at_least_1(in.group_display_height);
+  const bool map_on = s.automap_docked && s.automap_display;
+  const bool group_on = s.group_status_display != 0;
+  const bool directions = s.direction_button_enable != 0;
+  const bool hints = s.hint_button_enable != 0;
+  const int bottom = (s.fkey_button_display || s.popup_display) ? VESK_BOTTOM_BAR_HEIGHT : 0;
+
+  // The scrollback: its lines inside the two-pixel frame; in layout 0 the map and the group
+  // display sit in its top-right corner, so it holds them too.
+  int text_width = 1, text_height = VESK_MIN_TEXT_LINES * line + 4;
+  if (layout == VESK_LAYOUT_EMBEDDED && (map_on || group_on)) {
+    const vesk_text_corner corner = vesk_place_in_text_corner(0, aw, ah, map_on, gh);
+    const vesk_rect &lowest = group_on ? corner.group : corner.automap;
+    text_height = std::max(text_height, lowest.y + lowest.height);
+    text_width = std::max(map_on ? aw : 0, group_on ? int(VESK_LEFT_COLUMN_WIDTH) : 0) + 2;
+  }
+  // Above the bars: the scrollback, under the channel window while that is shown. The layout
+  // gives the channel window its percentage of this height, rounded down.
+  int above = text_height;
+  if (in.connection_state == 2 && s.channel_window_enable) {
+    const int percent = std::min(std::max(s.channel_window_height, 1), 99);
+    const int channel_height = 2 * line + 4 + line + 5; // its display, under its row of tabs
+    // Lower bounds of the smallest height that serves both; the loop only walks the rounding.
+    above = std::max({text_height + channel_height, (text_height - 1) * 100 / (100 - percent),
+                      channel_height * 100 / percent});
+    while (above - above * percent / 100 < text_height || above * percent / 100 < channel_height)
+      above++;
+  }
+  int height = bottom + (s.status_bar ? VESK_STATUS_BAR_HEIGHT : 0) + at_least_1(s.input_height) +
+               vesk_vital_bars_height(s.hpbar_enable, s.exp_display, s.enemy_hpbar_enable) + above;
+
+  // The right column: the direction block and the first hint button, above the bottom bar.
+  const int right = (directions || hints) ? VESK_DIRECTION_BLOCK_WIDTH + 4 : 0;
+  if (hints)
+    height = std::max(height, (directions ? VESK_DIRECTION_BLOCK_HEIGHT + 4 : 2) + VESK_HINT_BUTTON_ROOM + bottom);
+  else if (directions)
+    height = std::max(height, 2 + VESK_DIRECTION_BLOCK_HEIGHT + bottom);
+
+  // The left column, stacked from the top (layout 1) or from the bottom (layout 2).
+  int left = 0;
+  if (layout != VESK_LAYOUT_EMBEDDED) {
+    left = map_on ? aw + 4 : (group_on ? VESK_LEFT_COLUMN_SPAN : 0);
+    int column = 0;
+    if (map_on)
+      column = ah + 2 + (group_on ? 10 + gh : 0);
+    else if (group_on)
+      column = 2 + gh + (layout == VESK_LAYOUT_LEFT_BOTTOM ? bottom : 0);
+    height = std::max(height, column);
+  }
+
+  // The text stack between the columns, and the bottom bar's buttons from the left column on.
+  int width = left + std::max(int(VESK_MIN_STACK_WIDTH), text_width) + right;
+  int bar_row = left;
+  if (s.fkey_button_display)
+    bar_row += vesk_fkey_bar_width(VESK_BOTTOM_BAR_HEIGHT);
+  if (s.popup_display)
+    bar_row += 4 + VESK_MIN_POPUP_BUTTONS * (VESK_BOTTOM_BAR_HEIGHT - 7 + 4);
+  width = std::max(width, bar_row);
+
+  vesk_size size;
+  size.width = width;
+  size.height = height;
+  return size;
+}
+
 // --- background picture ---
 
 int vesk_background::grown_size(int client, int old_size) {

@@ -38,6 +38,17 @@ enum {
   VESK_LOGO_HEIGHT = 43,
 };
 
+// What the smallest window keeps whole besides the bars' own sizes: the scrollback shows this many
+// lines, the text stack is this wide (the status bar's sky, clock, ping and lock side by side),
+// the popup bar has room for this many popup buttons of the bar's height, and a hint column
+// holds its first button below the direction block.
+enum {
+  VESK_MIN_TEXT_LINES = 4,
+  VESK_MIN_STACK_WIDTH = 320,
+  VESK_MIN_POPUP_BUTTONS = 4,
+  VESK_HINT_BUTTON_ROOM = 42,
+};
+
 // Values of current_layout.
 enum { VESK_LAYOUT_EMBEDDED = 0, VESK_LAYOUT_LEFT_TOP = 1, VESK_LAYOUT_LEFT_BOTTOM = 2 };
 
@@ -128,6 +139,19 @@ vesk_text_corner vesk_place_in_text_corner(int text_width, int map_width, int ma
 // The whole layout of the main window. Pure: the same input always gives the same result.
 // Every width and height given out is at least 1; in a tiny window panels may overlap.
 vesk_layout vesk_compute_layout(const vesk_layout_input &input);
+
+struct vesk_size {
+  int width = 0;
+  int height = 0;
+};
+
+// The smallest client size at which the layout cuts nothing: the scrollback keeps
+// VESK_MIN_TEXT_LINES lines of line_height pixels (and the shown channel window its tab row and
+// two lines), the input line, the bars and the button rows are whole, the left column and the
+// right column fit beside the text stack, and a docked map or group display in the text area's
+// corner fits inside it. It depends on the settings, the connection state (the channel window)
+// and the panels' own sizes, so it changes with them. The client size fields of input are unused.
+vesk_size vesk_minimum_client_size(const vesk_layout_input &input, int line_height);
 
 // Height of the vital bars panel for the three switches: 42, 21 or 0 (not placed).
 int vesk_vital_bars_height(int hpbar_enable, int exp_display, int enemy_hpbar_enable);

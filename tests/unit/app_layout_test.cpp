@@ -47,6 +47,79 @@ std::string describe(const vesk_layout_settings &s, int state) {
       s.channel_window_enable, state, s.hpbar_enable, s.exp_display, s.enemy_hpbar_enable});
 }
 
+// Every combination of the switches the layout reads, bits 0 to 12, as SettingsCombinations
+// walks them; exp_display stays on.
+void set_switches(vesk_layout_input &in, int layout, int bits) {
+  vesk_layout_settings &s = in.settings;
+  auto next = [&bits]() {
+    int v = bits & 1;
+    bits >>= 1;
+    return v;
+  };
+  s.current_layout = layout;
+  s.direction_button_enable = next();
+  s.hint_button_enable = next();
+  s.fkey_button_display = next();
+  s.popup_display = next();
+  s.status_bar = next();
+  s.group_status_display = next() ? 1 + next() : (next(), 0);
+  s.automap_docked = next();
+  s.automap_display = next();
+  s.channel_window_enable = next();
+  in.connection_state = next() ? 2 : 0;
+  s.hpbar_enable = next();
+  s.enemy_hpbar_enable = next();
+  s.exp_display = 1;
+}
+
+// What a layout cuts or squeezes, as a player would see it: the first fault found, or "" when
+// every part is whole.
+std::string cut_parts(const vesk_layout_input &in, const vesk_layout &l, int line_height) {
+  const vesk_layout_settings &s = in.settings;
+  const int W = l.width, H = l.height;
+  std::vector<std::pair<const char *, const vesk_layout_panel *>> in_window = {
+      {"direction", &l.direction_buttons}, {"hint", &l.hint_buttons}, {"group", &l.group_display},
+      {"fkey", &l.fkey_buttons},           {"popup", &l.popup_bar},   {"status", &l.status_bar},
+      {"input", &l.input_line},            {"vital", &l.vital_bars},  {"channel", &l.channel_window},
+      {"main", &l.main_display}};
+  if (!l.automap_in_frame)
+    in_window.push_back({"automap", &l.automap});
+  for (auto &p : in_window) {
+    const vesk_rect &r = p.second->rect;
+    if (p.second->placed && !(r.x >= 0 && r.y >= 0 && r.x + r.width <= W && r.y + r.height <= H))
+      return std::string(p.first) + " outside the window";
+  }
+  for (size_t i = 0; i < in_window.size(); i++)
+    for (size_t j = i + 1; j < in_window.size(); j++) {
+      const vesk_layout_panel &a = *in_window[i].second, &c = *in_window[j].second;
+      std::string pair = std::string(in_window[i].first) + "/" + in_window[j].first;
+      if (a.placed && c.placed && pair != "hint/fkey" && pair != "hint/popup" && overlap(a.rect, c.rect))
+        return pair + " overlap";
+    }
+  const int bottom = (s.fkey_button_display || s.popup_display) ? VESK_BOTTOM_BAR_HEIGHT : 0;
+  if (l.main_display.rect.height < VESK_MIN_TEXT_LINES * line_height + 4)
+    return "scrollback lower than its lines";
+  if (l.usable_width < VESK_MIN_STACK_WIDTH)
+    return "text stack too narrow";
+  if (l.input_line.rect.height != s.input_height)
+    return "input line squeezed";
+  if (l.channel_window.show && l.channel_window.rect.height < 3 * line_height + 9)
+    return "channel window lower than its tabs and two lines";
+  if (l.popup_bar.placed && l.popup_bar.rect.width < 4 + VESK_MIN_POPUP_BUTTONS * 43)
+    return "popup bar too narrow";
+  if (l.hint_buttons.placed && l.hint_buttons.rect.y + VESK_HINT_BUTTON_ROOM > H - bottom)
+    return "no room for a hint button";
+  if (s.current_layout == VESK_LAYOUT_EMBEDDED) {
+    const bool map_on = s.automap_docked && s.automap_display;
+    const vesk_text_corner corner = vesk_place_in_text_corner(l.main_display.rect.width, in.automap_width,
+                                                              in.automap_height, map_on, in.group_display_height);
+    for (const vesk_rect *r : {map_on ? &corner.automap : nullptr, s.group_status_display ? &corner.group : nullptr})
+      if (r && (r->x < 2 || r->y + r->height > l.main_display.rect.height))
+        return "corner of the text area cut";
+  }
+  return "";
+}
+
 } // namespace
 
 // The default settings in the start-up window, worked out by hand: hint column on the right, map
@@ -326,6 +399,52 @@ TEST(Layout, SettingsCombinations) {
         }
       }
   EXPECT_EQ(combinations, 3 * 3 * 8192);
+}
+
+// The smallest window keeps every part whole for every combination of the switches, and is the
+// smallest that does: one pixel less in either direction cuts something.
+TEST(MinimumSize, KeepsEveryPartWholeAndIsTheSmallestThatDoes) {
+  // Line heights of two fonts, each with a channel window of another share of the height.
+  const int cases[][2] = {{13, 25}, {17, 80}, {13, 10}};
+  for (const auto &c : cases)
+    for (int bits = 0; bits < (1 << 13); bits++)
+      for (int layout = 0; layout < 3; layout++) {
+        const int line_height = c[0];
+        vesk_layout_input in = window(0, 0);
+        set_switches(in, layout, bits);
+        in.settings.channel_window_height = c[1];
+        SCOPED_TRACE(describe(in.settings, in.connection_state) + " line " + std::to_string(line_height) +
+                     " channel " + std::to_string(c[1]) + "%");
+        const vesk_size min = vesk_minimum_client_size(in, line_height);
+        in.client_width = min.width;
+        in.client_height = min.height;
+        ASSERT_EQ(cut_parts(in, vesk_compute_layout(in), line_height), "") << min.width << "x" << min.height;
+        in.client_width = min.width - 1;
+        ASSERT_NE(cut_parts(in, vesk_compute_layout(in), line_height), "") << "one pixel narrower";
+        in.client_width = min.width;
+        in.client_height = min.height - 1;
+        ASSERT_NE(cut_parts(in, vesk_compute_layout(in), line_height), "") << "one pixel lower";
+      }
+}
+
+// Worked out by hand for the start-up settings: the left column's map and group display set the
+// height, the columns beside the text stack the width. The window a player could make before,
+// 447 x 200, showed no scrollback at all.
+TEST(MinimumSize, DefaultSettings) {
+  vesk_layout_input in = window(0, 0);
+  vesk_size min = vesk_minimum_client_size(in, 13);
+  EXPECT_EQ(std::make_pair(min.width, min.height), std::make_pair(204 + 320 + 101, 2 + 223 + 10 + 100));
+  in.client_width = 447;
+  in.client_height = 200;
+  EXPECT_NE(cut_parts(in, vesk_compute_layout(in), 13), "");
+  // Without the columns the text stack sets both: the bars, the input line and four lines.
+  in.settings.current_layout = VESK_LAYOUT_LEFT_TOP;
+  in.settings.automap_display = in.settings.group_status_display = in.settings.hint_button_enable = 0;
+  min = vesk_minimum_client_size(in, 13);
+  EXPECT_EQ(std::make_pair(min.width, min.height), std::make_pair(320, 46 + 21 + 48 + 42 + 4 * 13 + 4));
+  // The tallest input line the settings allow makes the window taller with it.
+  in.settings.input_height = 800;
+  EXPECT_EQ(vesk_minimum_client_size(in, 13).height, 46 + 21 + 800 + 42 + 4 * 13 + 4);
 }
 
 // Tiny windows: panels may overlap, but nothing gets a size below 1 and the main display keeps at

@@ -169,7 +169,7 @@ bool vesk_app::OnInit() {
   apply_themes(vesk_config::get_current_background_theme(), vesk_config::get_current_theme());
 
   vesk_mw *frame = new vesk_mw("Quorveth", wxDefaultPosition, wxSize(984, 728));
-  frame->Show(true);
+  frame->show_on_desktop();
   SetTopWindow(frame);
   if (vesk_client_config_directory_note("Quorveth", directory_note))
     frame->queue_local_message(directory_note.c_str());

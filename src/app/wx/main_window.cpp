@@ -134,6 +134,7 @@ void vesk_mw::layout_windows() {
   in.group_display_height = group_display->needed_height();
   in.automap_width = automap->window_width();
   in.automap_height = automap->window_height();
+  apply_minimum_size(in);
   vesk_layout out = vesk_compute_layout(in);
   place_status_panels(out);
   background.build_background(out.width, out.height, background_style, nullptr, 0);

@@ -181,6 +181,12 @@ private:
 public:
   void layout_windows();
   void read_layout_settings();
+  // The smallest client size the layout keeps whole becomes the window's minimum, which the
+  // window manager holds it to (main_window_geometry.cpp).
+  void apply_minimum_size(const vesk_layout_input &in);
+  vesk_size min_client;
+  // Start-up: the window shows (main_window_geometry.cpp).
+  void show_on_desktop();
   // The "qvclstatus" line with the display settings the server is told about.
   void send_settings_status();
 
