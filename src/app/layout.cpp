@@ -232,6 +232,32 @@ vesk_size vesk_minimum_client_size(const vesk_layout_input &in, int line_height)
   return size;
 }
 
+vesk_rect vesk_place_on_screen(const vesk_rect &window, const vesk_rect *screens, int count) {
+  if (count < 1)
+    return window;
+  // The screen that holds the largest part of the window; 64-bit areas, as sizes come from a file.
+  int best = 0;
+  int64_t best_area = 0;
+  for (int i = 0; i < count; i++) {
+    const vesk_rect &s = screens[i];
+    const int64_t w = std::min<int64_t>(int64_t(window.x) + window.width, int64_t(s.x) + s.width) -
+                      std::max(window.x, s.x);
+    const int64_t h = std::min<int64_t>(int64_t(window.y) + window.height, int64_t(s.y) + s.height) -
+                      std::max(window.y, s.y);
+    if (w > 0 && h > 0 && w * h > best_area) {
+      best = i;
+      best_area = w * h;
+    }
+  }
+  const vesk_rect &s = screens[best];
+  vesk_rect placed;
+  placed.width = std::max(1, std::min(window.width, s.width));
+  placed.height = std::max(1, std::min(window.height, s.height));
+  placed.x = int(std::min<int64_t>(std::max(window.x, s.x), int64_t(s.x) + s.width - placed.width));
+  placed.y = int(std::min<int64_t>(std::max(window.y, s.y), int64_t(s.y) + s.height - placed.height));
+  return placed;
+}
+
 // --- background picture ---
 
 int vesk_background::grown_size(int client, int old_size) {

@@ -153,6 +153,13 @@ struct vesk_size {
 // and the panels' own sizes, so it changes with them. The client size fields of input are unused.
 vesk_size vesk_minimum_client_size(const vesk_layout_input &input, int line_height);
 
+// Where the main window opens from its saved place: window is its outer rectangle (the frame's
+// top-left and the size with the frame), screens the client areas of the screens (count of them).
+// It opens on the screen that holds most of it, or the first screen when none holds any of it, no
+// larger than that screen, and moved just far enough to lie wholly on it. Without screens the
+// window stays as it is.
+vesk_rect vesk_place_on_screen(const vesk_rect &window, const vesk_rect *screens, int count);
+
 // Height of the vital bars panel for the three switches: 42, 21 or 0 (not placed).
 int vesk_vital_bars_height(int hpbar_enable, int exp_display, int enemy_hpbar_enable);
 

@@ -16,8 +16,10 @@ const int text_capacity = 10000;
 
 enum rule { rule_none, rule_switch, rule_range, rule_clamp };
 
-// One leaf of the character file, in the order the file holds them. Text fields have no default
-// here (they start empty or from the fonts in use); the font sizes keep their value on reset.
+// One setting: a leaf of the character file, in the order the file holds them, or (with a system
+// member) a leaf of the system file, which holds them after its fixed leaves. Text fields have no
+// default here (they start empty or from the fonts in use); the font sizes keep their value on
+// reset.
 struct field_entry {
   const char *tag;
   std::string vesk_config::*text;
@@ -26,6 +28,10 @@ struct field_entry {
   rule kind;
   int low, high, fallback;
   bool keeps_on_reset;
+  std::string vesk_system_config::*system_text = nullptr;
+  int vesk_system_config::*system_number = nullptr;
+
+  bool in_system_file() const { return system_text || system_number; }
 };
 
 #define TEXT(f) {#f, &vesk_config::f, nullptr, 0, rule_none, 0, 0, 0, true}
@@ -33,6 +39,9 @@ struct field_entry {
 #define RANGE(f, d, lo, hi, fb) {#f, nullptr, &vesk_config::f, d, rule_range, lo, hi, fb, false}
 #define CLAMP(f, d, lo, hi) {#f, nullptr, &vesk_config::f, d, rule_clamp, lo, hi, 0, false}
 #define PLAIN(f, d) {#f, nullptr, &vesk_config::f, d, rule_none, 0, 0, 0, false}
+#define SYSTEM_TEXT(f) {#f, nullptr, nullptr, 0, rule_none, 0, 0, 0, true, &vesk_system_config::f, nullptr}
+#define SYSTEM_NUMBER(f, d, kind, lo, hi, fb)                                                                      \
+  {#f, nullptr, nullptr, d, kind, lo, hi, fb, false, nullptr, &vesk_system_config::f}
 
 const field_entry fields[] = {
     TEXT(name),
@@ -75,6 +84,14 @@ const field_entry fields[] = {
     RANGE(channel_window_height, 25, 10, 80, 25),
     SWITCH(channel_window_dupe, 1),
     SWITCH(colorflash_enable, 1),
+    // The user's, whichever character plays: the main window's place on the desktop (a width of
+    // 0: none saved yet) and the folder the log was last saved to.
+    SYSTEM_NUMBER(window_x, 0, rule_none, 0, 0, 0),
+    SYSTEM_NUMBER(window_y, 0, rule_none, 0, 0, 0),
+    SYSTEM_NUMBER(window_width, 0, rule_range, 0, 100000, 0),
+    SYSTEM_NUMBER(window_height, 0, rule_range, 0, 100000, 0),
+    SYSTEM_NUMBER(window_maximized, 0, rule_switch, 0, 1, 0),
+    SYSTEM_TEXT(log_folder),
 };
 
 #undef TEXT
@@ -82,12 +99,33 @@ const field_entry fields[] = {
 #undef RANGE
 #undef CLAMP
 #undef PLAIN
+#undef SYSTEM_TEXT
+#undef SYSTEM_NUMBER
 
-const field_entry *find_field(const char *tag) {
+// The field of the character file (system false) or of the system file (system true) with this tag.
+const field_entry *find_field(const char *tag, bool system) {
   for (const field_entry &f : fields)
-    if (!std::strcmp(f.tag, tag))
+    if (f.in_system_file() == system && !std::strcmp(f.tag, tag))
       return &f;
   return nullptr;
+}
+
+// The range rule of a field applied to its value.
+void bring_into_range(const field_entry &f, int &value) {
+  switch (f.kind) {
+  case rule_switch:
+    value &= 1;
+    break;
+  case rule_range:
+    if (value < f.low || value > f.high)
+      value = f.fallback;
+    break;
+  case rule_clamp:
+    value = value < f.low ? f.low : value > f.high ? f.high : value;
+    break;
+  case rule_none:
+    break;
+  }
 }
 
 // A value the reader can give back: it reads printable ASCII only.
@@ -230,32 +268,16 @@ void vesk_config::set_int_defaults() {
 }
 
 void vesk_config::bring_into_range() {
-  for (const field_entry &f : fields) {
-    if (!f.number)
-      continue;
-    int &value = this->*f.number;
-    switch (f.kind) {
-    case rule_switch:
-      value &= 1;
-      break;
-    case rule_range:
-      if (value < f.low || value > f.high)
-        value = f.fallback;
-      break;
-    case rule_clamp:
-      value = value < f.low ? f.low : value > f.high ? f.high : value;
-      break;
-    case rule_none:
-      break;
-    }
-  }
+  for (const field_entry &f : fields)
+    if (f.number)
+      ::bring_into_range(f, this->*f.number);
 }
 
 void vesk_config::read_xml(vesk_xml_reader &reader) {
   char tag[tag_capacity];
   std::unique_ptr<char[]> text(new char[text_capacity]);
   while (reader.read_tag(tag, tag_capacity)) {
-    const field_entry *f = find_field(tag);
+    const field_entry *f = find_field(tag, false);
     if (f && f->text) {
       // A value that cannot be read leaves the field as it was.
       if (reader.read_data(text.get(), text_capacity))
@@ -306,6 +328,8 @@ void vesk_config::read_xml(vesk_xml_reader &reader) {
 void vesk_config::write_xml(vesk_xml_writer &writer) const {
   writer.write_tag("single_config", 1, nullptr);
   for (const field_entry &f : fields) {
+    if (f.in_system_file())
+      continue;
     if (f.text)
       vesk_settings_write_leaf(writer, f.tag, (this->*f.text).c_str());
     else
@@ -326,6 +350,44 @@ void vesk_config::write_xml(vesk_xml_writer &writer) const {
   }
   writer.end_tag(nullptr, 1);
   writer.end_tag(nullptr, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The system file's fields of the table.
+
+vesk_system_config::vesk_system_config() {
+  for (const field_entry &f : fields)
+    if (f.system_number)
+      this->*f.system_number = f.default_value;
+}
+
+bool vesk_system_config::read_xml_field(vesk_xml_reader &reader, const char *tag) {
+  const field_entry *f = find_field(tag, true);
+  if (!f)
+    return false;
+  if (f->system_text) {
+    std::unique_ptr<char[]> text(new char[text_capacity]);
+    if (reader.read_data(text.get(), text_capacity))
+      this->*f->system_text = text.get();
+  } else {
+    reader.read_data(&(this->*f->system_number));
+  }
+  return true;
+}
+
+void vesk_system_config::bring_into_range() {
+  for (const field_entry &f : fields)
+    if (f.system_number)
+      ::bring_into_range(f, this->*f.system_number);
+}
+
+void vesk_system_config::write_xml_fields(vesk_xml_writer &writer) const {
+  for (const field_entry &f : fields) {
+    if (f.system_text && readable((this->*f.system_text).c_str()))
+      vesk_settings_write_leaf(writer, f.tag, (this->*f.system_text).c_str());
+    else if (f.system_number)
+      vesk_settings_write_leaf(writer, f.tag, this->*f.system_number);
+  }
 }
 
 std::unique_ptr<vesk_config> vesk_config::make_fresh() {

@@ -310,6 +310,15 @@ struct vesk_system_config {
   static const int uuid_size = 34;
   static const int vote_menu_count = 16;
 
+  // The settings of the table's system rows at their defaults.
+  vesk_system_config();
+  // The table's system rows: a child of system_config_list whose opening tag was just read is
+  // taken (true) when it names one; bring_into_range applies their range rules after loading;
+  // write_xml_fields writes them in table order.
+  bool read_xml_field(vesk_xml_reader &reader, const char *tag);
+  void bring_into_range();
+  void write_xml_fields(vesk_xml_writer &writer) const;
+
   // The client id of the hello line: at most 33 characters; empty until loaded, created or set.
   char uuid[uuid_size] = "";
   int uuid_create_time = 0;
@@ -321,6 +330,16 @@ struct vesk_system_config {
   std::optional<std::string> vote_menu_url[vote_menu_count];
   // The curr_config of the system file: the configuration to take up at start-up.
   std::string previous_config;
+
+  // The main window's last place: its frame's top-left, its client size (0 x 0 when none was
+  // saved) and whether it was maximised (the place and size are then those it had before).
+  int window_x;
+  int window_y;
+  int window_width;
+  int window_height;
+  int window_maximized;
+  // The folder the log was last saved to; empty before the first save.
+  std::string log_folder;
 };
 
 extern vesk_system_config vesk_system_settings;

@@ -116,10 +116,11 @@ void vesk_config::load_xml_system_config(vesk_xml_reader &reader) {
     } else if ((vote = vote_menu_index(t, url)) >= 0) {
       if (reader.read_data(text, sizeof text))
         (url ? system.vote_menu_url : system.vote_menu_name)[vote] = std::string(text);
-    } else {
+    } else if (!system.read_xml_field(reader, t)) {
       vesk_settings_pass_over(reader, t);
     }
   }
+  system.bring_into_range();
 }
 
 int vesk_config::load_system_config_file() {
@@ -299,6 +300,7 @@ int vesk_config::save_system_config_file() {
       std::snprintf(tag, sizeof tag, "vote_menu%d_url", i);
       vesk_settings_write_leaf(writer, tag, system.vote_menu_url[i] ? system.vote_menu_url[i]->c_str() : "");
     }
+    system.write_xml_fields(writer);
     // A character file that cannot be written fails the save, so the player can be told; a name
     // that can have no file is kept for the session on purpose.
     for (const std::unique_ptr<vesk_config> &config : list())

@@ -51,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     vesk_config::load_xml_system_config(reader);
     for (const auto &config : vesk_config::list())
       check_ranges(*config);
+    const vesk_system_config &system = vesk_system_settings;
+    if (!in(system.window_width, 0, 100000) || !in(system.window_height, 0, 100000) ||
+        !in(system.window_maximized, 0, 1))
+      std::abort();
+    vesk_system_settings = vesk_system_config();
     // The registry only grows during a run; between inputs it starts over.
     vesk_config::list().clear();
     vesk_config::current_char_cfg = nullptr;

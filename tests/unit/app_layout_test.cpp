@@ -447,6 +447,29 @@ TEST(MinimumSize, DefaultSettings) {
   EXPECT_EQ(vesk_minimum_client_size(in, 13).height, 46 + 21 + 800 + 42 + 4 * 13 + 4);
 }
 
+// A saved place opens on the screen that holds most of it, wholly on it and no larger than it.
+TEST(PlaceOnScreen, KeepsTheWindowWithinReach) {
+  // Two screens side by side, the right one lower, each less its panels.
+  const vesk_rect screens[] = {{0, 0, 1280, 1000}, {1280, 200, 1024, 740}};
+  struct row {
+    const char *what;
+    vesk_rect window, placed;
+  } rows[] = {
+      {"where it was", {100, 50, 900, 700}, {100, 50, 900, 700}},
+      {"on the second screen", {1400, 300, 800, 500}, {1400, 300, 800, 500}},
+      {"over the right edge", {700, 100, 900, 700}, {380, 100, 900, 700}},
+      {"above and left of the first", {-300, -40, 600, 400}, {0, 0, 600, 400}},
+      {"mostly on the second", {1100, 250, 900, 600}, {1280, 250, 900, 600}},
+      {"below the second", {1500, 900, 600, 400}, {1500, 540, 600, 400}},
+      {"off every screen", {5000, -3000, 900, 700}, {380, 0, 900, 700}},
+      {"larger than its screen", {1300, 210, 2000, 900}, {1280, 200, 1024, 740}},
+      {"far beyond any number", {2147483000, 2147483000, 100000, 100000}, {0, 0, 1280, 1000}},
+  };
+  for (const row &r : rows)
+    EXPECT_EQ(vesk_place_on_screen(r.window, screens, 2), r.placed) << r.what;
+  EXPECT_EQ(vesk_place_on_screen(rows[6].window, screens, 0), rows[6].window) << "no screens known";
+}
+
 // Tiny windows: panels may overlap, but nothing gets a size below 1 and the main display keeps at
 // least one pixel.
 TEST(Layout, TinyWindows) {

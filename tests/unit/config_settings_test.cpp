@@ -570,9 +570,16 @@ TEST(Registry, FirstStartThenRestart) {
     EXPECT_TRUE(log.contains("vesk_config::setup_default_config() - no previous config specified, using default.\n"));
     EXPECT_TRUE(log.contains("load_system_config_file() - created default uuid '"));
     EXPECT_TRUE(log.contains("load_system_config() - finished\n\n"));
+    EXPECT_EQ(vesk_system_settings.window_width, 0) << "no place saved yet";
+    vesk_system_settings.window_x = 30;
+    vesk_system_settings.window_width = 900;
+    vesk_system_settings.window_maximized = 1;
+    // A folder name the file cannot give back is not written, so the file stays readable.
+    vesk_system_settings.log_folder = "/home/p/caf\xe9";
     EXPECT_EQ(vesk_config::save_system_config_file(), 1);
     std::string text = read_file(home.system_file());
     EXPECT_EQ(text.find("curr_config"), std::string::npos) << text;
+    EXPECT_EQ(text.find("log_folder"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("  <uuid>") + vesk_system_settings.uuid + "</uuid>\n"), std::string::npos);
   });
   EXPECT_FALSE(exists(home.dir + "/sound_version.cfg"));
@@ -586,6 +593,10 @@ TEST(Registry, FirstStartThenRestart) {
   in_child(home, [&] {
     load_system_config();
     EXPECT_EQ(std::string(vesk_system_settings.uuid), uuid) << "the uuid is kept from start to start";
+    EXPECT_EQ(std::vector<int>({vesk_system_settings.window_x, vesk_system_settings.window_width,
+                                vesk_system_settings.window_maximized}),
+              std::vector<int>({30, 900, 1}))
+        << "and so is the window's place";
   });
 }
 
@@ -677,6 +688,12 @@ TEST(Registry, SystemFileRoundTrip) {
                                  "  <vote_menu0_url>http://v.example/?a=1&amp;b=2</vote_menu0_url>\n"
                                  "  <vote_menu0_name>Top</vote_menu0_name>\n"
                                  "  <vote_menu15_url>orphan url</vote_menu15_url>\n"
+                                 "  <log_folder>/home/p/logs</log_folder>\n"
+                                 "  <window_maximized>5</window_maximized>\n"
+                                 "  <window_height>700</window_height>\n"
+                                 "  <window_width>-3</window_width>\n"
+                                 "  <window_y>40</window_y>\n"
+                                 "  <window_x>-20</window_x>\n"
                                  "  <single_config>\n"
                                  "    <name>Aldric</name>\n"
                                  "    <automap_size>15</automap_size>\n"
@@ -687,6 +704,12 @@ TEST(Registry, SystemFileRoundTrip) {
     EXPECT_EQ(vesk_config::get_name(), std::string("Aldric"));
     EXPECT_EQ(vesk_config::get_automap_size(), 15);
     EXPECT_EQ(vesk_config::GetSystemAudio(), 0);
+    // The window's place, by the range rules: a switch keeps its lowest bit, a negative width is none.
+    const vesk_system_config &system = vesk_system_settings;
+    EXPECT_EQ(std::vector<int>({system.window_x, system.window_y, system.window_width, system.window_height,
+                                system.window_maximized}),
+              std::vector<int>({-20, 40, 0, 700, 1}));
+    EXPECT_EQ(system.log_folder, "/home/p/logs");
     EXPECT_EQ(vesk_config::save_system_config_file(), 1);
   });
   EXPECT_EQ(read_file(home.system_file()), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
@@ -702,6 +725,12 @@ TEST(Registry, SystemFileRoundTrip) {
                                            "  <vote_menu0_url>http://v.example/?a=1&amp;b=2</vote_menu0_url>\n"
                                            "  <vote_menu3_name>Other</vote_menu3_name>\n"
                                            "  <vote_menu3_url></vote_menu3_url>\n"
+                                           "  <window_x>-20</window_x>\n"
+                                           "  <window_y>40</window_y>\n"
+                                           "  <window_width>0</window_width>\n"
+                                           "  <window_height>700</window_height>\n"
+                                           "  <window_maximized>1</window_maximized>\n"
+                                           "  <log_folder>/home/p/logs</log_folder>\n"
                                            "</system_config_list>\n"
                                            "\n");
   // The configuration that the system file held is kept under its name in a file of its own.

@@ -269,6 +269,7 @@ bool vesk_mw::OnTimer() {
 
 void vesk_mw::save_settings() {
   save_popup_geometry();
+  remember_window_place();
   bool saved = vesk_config::save_system_config_file() != 0;
   if (!saved && !settings_save_failed) {
     vesk_fixed_text message("\nYour settings could not be saved in '");
@@ -283,6 +284,7 @@ void vesk_mw::save_settings() {
 void vesk_mw::shutdown_now() {
   release_audio();
   close_popups();
+  remember_window_place();
   vesk_config::save_system_config_file();
   tick_timer.stop();
   ping_timer.Stop();

@@ -185,8 +185,15 @@ public:
   // window manager holds it to (main_window_geometry.cpp).
   void apply_minimum_size(const vesk_layout_input &in);
   vesk_size min_client;
-  // Start-up: the window shows (main_window_geometry.cpp).
+  // Start-up: the saved place and size (on a screen) and maximised state, then the window shows.
   void show_on_desktop();
+  // The place, client size and maximised state go to the system settings, to be saved with them.
+  void remember_window_place();
+  // The last place and client size the window had while neither maximised nor iconised (x, y of
+  // its frame), and whether it is maximised now.
+  vesk_rect normal_place{0, 0, 0, 0};
+  bool normal_place_maximized = false;
+  void on_place_changed(wxEvent &event);
   // The "qvclstatus" line with the display settings the server is told about.
   void send_settings_status();
 
