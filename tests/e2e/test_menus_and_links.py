@@ -79,6 +79,45 @@ class MenusAndLinks(unittest.TestCase):
         s.xdotool("type", "--delay", 10, "--", path)
         self.key(s, "Return")
 
+    def test_save_logfile_suggests_a_name_in_the_folder_used_last(self):
+        server = harness.DemoServer(harness.artefact_dir("menus_log_name_server"), "server", login=True)
+        home = tempfile.mkdtemp(prefix="quorveth-e2e-home-")
+        folder = tempfile.mkdtemp(prefix="quorveth-e2e-logs-")
+        try:
+            with Session("menus_log_name", server=False, server_address=server.address, home=home) as s:
+                s.log_in(server)
+                self.save_log(s, os.path.join(folder, "first.html"), False)
+                wait_for(lambda: os.path.exists(os.path.join(folder, "first.html")), 20, "the first log")
+                # The second time only the format is chosen: the dialog offers the character's name
+                # and the date, with the extension of the format, in the folder of the first.
+                days = {time.strftime("%Y-%m-%d")}
+                self.open_menu(s, "alt+f", 60, "file")
+                self.key(s, "s")
+                window = self.dialog(s, "Save Logfile")
+                size = re.search(r"Geometry: (\d+)x(\d+)", s.xdotool("getwindowgeometry", window)[1])
+                width, height = int(size.group(1)), int(size.group(2))
+                s.xdotool("mousemove", "--window", window, width - 90, height - 70, "click", 1)
+                self.key(s, "Down", "Return")
+                s.xdotool("mousemove", "--window", window, width // 3, 25, "click", 1)
+                self.key(s, "Return")
+                days.add(time.strftime("%Y-%m-%d"))
+                wanted = [os.path.join(folder, f"Aldric-{day}.txt") for day in sorted(days)]
+                saved = wait_for(lambda: next((p for p in wanted if os.path.exists(p)), None), 20,
+                                 f"one of {wanted}")
+                self.assertIn("Welcome to the demo world, Aldric.", "\n".join(read_lines(saved)))
+                self.assertEqual(sorted(os.listdir(folder)), sorted(["first.html", os.path.basename(saved)]))
+                # The folder outlives the run.
+                s.send_delete_window()
+                self.dialog(s, "Logoff Warning")
+                self.key(s, "alt+e")
+                self.assertEqual(s.wait_exit(30), 0)
+            self.assertIn(f"<log_folder>{folder}</log_folder>",
+                          "\n".join(read_lines(os.path.join(home, ".Quorveth", "quorveth.cfg"))))
+        finally:
+            server.stop()
+            shutil.rmtree(home, ignore_errors=True)
+            shutil.rmtree(folder, ignore_errors=True)
+
     def unnamed_window(self, s):
         """A shown window without a title that is neither the screen nor a 1 x 1 helper."""
         rc, out = s.xdotool("search", "--onlyvisible", "--name", "^$")

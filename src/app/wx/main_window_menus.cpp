@@ -2,6 +2,7 @@
 // confirmation dialogs, the font dialogs and the Save Logfile dialog.
 #include "app/wx/main_window.h"
 
+#include "app/log_file_name.h"
 #include "app/web_links.h"
 #include "app/wx/confirm_dialog.h"
 #include "drawing/wx/wx_font.h"
@@ -10,7 +11,10 @@
 #include "text/wx/ansi_display.h"
 #include "text/wx/textctrl.h"
 
+#include <ctime>
+#include <gtk/gtk.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/fontdlg.h>
 
 namespace {
@@ -242,13 +246,42 @@ void vesk_mw::change_font(bool button_font) {
   fonts_to_panels();
 }
 
+namespace {
+
+// The format picked in the file dialog: the second filter is plain text. A suggested name (or one
+// the player gave an extension of the two) takes the new format's extension.
+void log_filter_changed(GObject *object, GParamSpec *, gpointer) {
+  GtkFileChooser *chooser = GTK_FILE_CHOOSER(object);
+  GSList *filters = gtk_file_chooser_list_filters(chooser);
+  const int index = g_slist_index(filters, gtk_file_chooser_get_filter(chooser));
+  g_slist_free(filters);
+  gchar *current = gtk_file_chooser_get_current_name(chooser);
+  vesk_fixed_text name;
+  if (current && vesk_log_name_for_format(current, index == 1, name))
+    gtk_file_chooser_set_current_name(chooser, name.c_str());
+  g_free(current);
+}
+
+} // namespace
+
 void vesk_mw::save_logfile() {
-  wxFileDialog dialog(this, "Save Logfile", "", "", "Save as HTML|*.html|Save as Plain Text|*.txt",
-                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize, "filedlg");
+  // The character's name and today's date, as HTML (the first filter), in the folder used last.
+  vesk_fixed_text name;
+  vesk_suggested_log_name(vesk_config::get_name(), std::time(nullptr), false, name);
+  const std::string &folder = vesk_system_settings.log_folder;
+  wxFileDialog dialog(this, "Save Logfile", wxString(folder.c_str(), *wxConvFileName), name.c_str(),
+                      "Save as HTML|*.html|Save as Plain Text|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                      wxDefaultPosition, wxDefaultSize, "filedlg");
+  g_signal_connect(dialog.GetHandle(), "notify::filter", G_CALLBACK(log_filter_changed), nullptr);
   if (dialog.ShowModal() != wxID_OK)
     return;
   // The file system's own bytes for the path: a transliterated name would be another file.
   wxCharBuffer path = dialog.GetPath().fn_str();
+  // The folder of the file itself: a path typed into the name field leaves the dialog's own
+  // folder where it was.
+  wxCharBuffer directory = wxFileName(dialog.GetPath()).GetPath().fn_str();
+  if (directory.data())
+    vesk_system_settings.log_folder = directory.data();
   // The chosen filter decides the format, whatever the name's extension.
   save_log_to(path.data() ? path.data() : "", dialog.GetFilterIndex() == 1);
 }
