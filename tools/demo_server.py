@@ -304,7 +304,8 @@ def cmd_say(conn, rest):
 
 
 def cmd_time(conn, _):
-    conn.line(f"{WHITE}It is {time.strftime('%H:%M')} in the demo world.{RESET}")
+    """The world's clock, which the status bar shows."""
+    conn.line(f"{WHITE}It is {demo_world_status.condition(conn).clock()} in the demo world.{RESET}")
 
 
 def cmd_burst(conn, rest):
@@ -346,6 +347,7 @@ FLASH_LEVEL = "colorflash 000000 C09000 10 C09000 20 000000 40"
 
 
 def cmd_spar(conn, _):
+    condition = demo_world_status.condition(conn)
     conn.line(f"{WHITE}You trade blows with the training dummy.{RESET}")
     for sound, text in (("demo/hit", "Your blow lands squarely."), ("demo/miss", "You swing wide."),
                         ("demo/hit", "Thwack!")):
@@ -357,13 +359,18 @@ def cmd_spar(conn, _):
     # Every second round is worth a level: a golden flash.
     conn.spars += 1
     if conn.spars % 2 == 0:
-        conn.line(f"{BRIGHT_YELLOW}You gain a level! You are now level {conn.spars // 2 + 1}.{RESET}")
-        conn.send(item("event", FLASH_LEVEL))
+        with condition.lock:
+            conn.send(condition.level_up() + item("event", FLASH_LEVEL) + condition.vitals())
 
 
 def cmd_flash(conn, rest):
-    """Any colour flash, as the server would send it: "flash 000000 FF0000 10 000000 10"."""
-    conn.send(item("event", "colorflash " + rest.replace(";", "")))
+    """Colours first, "flash 000000 FF0000 10 000000 10": any colour flash, as the server would send
+    it; otherwise a panel's frame flashes, "flash automap" (the main window's without a name)."""
+    words = rest.split()
+    if words and len(words[0]) == 6 and all(c in "0123456789abcdefABCDEF" for c in words[0]):
+        conn.send(item("event", "colorflash " + rest.replace(";", "")))
+    else:
+        demo_world_panels.cmd_flash(conn, rest)
 
 
 def cmd_sound(conn, rest):

@@ -179,9 +179,9 @@ def cmd_who(conn, _rest):
 
 
 def cmd_score(conn, _rest):
-    diverted(conn, "score", [f"{CYAN}{conn.name or 'You'}{RESET}",
-                             f"{WHITE}Level 3 wanderer, 1250 experience.{RESET}",
-                             f"{WHITE}Hit points 120, mana 80, moves 95.{RESET}"])
+    """The player's level, experience and condition as the vital bars show them."""
+    import demo_world_status
+    diverted(conn, "score", [f"{CYAN}{conn.name or 'You'}{RESET}"] + demo_world_status.condition(conn).score())
 
 
 def cmd_inventory(conn, _rest):
@@ -198,6 +198,7 @@ def cmd_buy(conn, rest):
 
 
 def cmd_flash(conn, rest):
+    """A panel's frame flashes: "flash automap"; the main window's without a name."""
     panel = (rest.split() or ["main_window"])[0]
     conn.send(tag("config", f"{panel} flash"))
 

@@ -57,7 +57,8 @@ class Condition:
         self.resting = False
         self.wielding = False
         self.spells = {}  # icon slot -> real time it ends
-        self.xp = 150
+        self.xp = 150  # towards the next level, of 1000: the experience bar shows a tenth of it
+        self.level = 3
         self.enemy = None  # [name, percent] while fighting
         self.ticks = 0
         self.companions = [["Brenna", 140, 160, 60, 80, 100, 110], [".Fido", 40, 50, 0, 0, 90, 90]]
@@ -98,6 +99,23 @@ class Condition:
         lines = [f"{self.hp} {self.hp_max} {self.mana} {self.mana_max} {self.move} {self.move_max} {self.conn.name or 'You'}"]
         lines += [f"{c[1]} {c[2]} {c[3]} {c[4]} {c[5]} {c[6]} {c[0]}" for c in self.companions]
         return item("group", "\n".join(lines) + "\n")
+
+    def level_up(self):
+        """A new level: more hit points; the line that says so. Called with the lock held."""
+        self.level += 1
+        self.hp_max += 20
+        return f"\x1b[1m\x1b[33mYou advance a level! You are now level {self.level}.\x1b[0m\r\n"
+
+    def clock(self):
+        """The time of day as the status bar shows it."""
+        return clock_text(self.minute())
+
+    def score(self):
+        """The score popup's lines, from the state the bars and the status bar show."""
+        with self.lock:
+            return [f"\x1b[0m\x1b[37mLevel {self.level} wanderer, {self.xp // 10}% of the way to the next level.\x1b[0m",
+                    f"\x1b[0m\x1b[37mHit points {self.hp}/{self.hp_max}, mana {self.mana}/{self.mana_max}, "
+                    f"moves {self.move}/{self.move_max}.\x1b[0m"]
 
     def send_all(self):
         self.conn.send(self.skystate() + self.icons() + self.vitals() + self.experience() + self.group())
@@ -161,8 +179,7 @@ class Condition:
         out.append(f"\x1b[0m\x1b[32m{name.capitalize()} is dead! You gain some experience.\x1b[0m\r\n")
         if self.xp >= 1000:
             self.xp -= 1000
-            self.hp_max += 20
-            out.append("\x1b[1m\x1b[33mYou advance a level!\x1b[0m\r\n")
+            out.append(self.level_up())
         out.append(item("enemyhp", "0 " + name) + ";tncombat;" + self.experience())
         return out
 
@@ -224,7 +241,7 @@ def cmd_condition(conn, _rest):
     c = condition(conn)
     conn.line(f"\x1b[0m\x1b[37mHit points {c.hp}/{c.hp_max}, mana {c.mana}/{c.mana_max}, "
               f"movement {c.move}/{c.move_max}; experience {c.xp / 10:.1f}% of the level; "
-              f"it is {clock_text(c.minute())}.\x1b[0m")
+              f"it is {c.clock()}.\x1b[0m")
 
 
 COMMANDS = {
