@@ -11,6 +11,7 @@ sends the "login" tag. The world's commands also work before the log-in; --no-lo
 """
 
 import argparse
+import fcntl
 import os
 import random
 import socket
@@ -68,12 +69,18 @@ def cache_dir():
 def ensure_certificate(directory):
     cert = os.path.join(directory, "cert.pem")
     key = os.path.join(directory, "key.pem")
-    if not (os.path.exists(cert) and os.path.exists(key)):
-        os.makedirs(directory, exist_ok=True)
-        subprocess.run(
-            ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3650",
-             "-subj", "/CN=localhost", "-keyout", key, "-out", cert],
-            check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.makedirs(directory, exist_ok=True)
+    # Servers started together (the tests run in parallel) make the pair once: a second maker
+    # would overwrite the key under the first one's certificate.
+    with open(os.path.join(directory, "making.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (os.path.exists(cert) and os.path.exists(key)):
+            subprocess.run(
+                ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "3650",
+                 "-subj", "/CN=localhost", "-keyout", key + ".new", "-out", cert + ".new"],
+                check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.replace(key + ".new", key)
+            os.replace(cert + ".new", cert)
     return cert, key
 
 

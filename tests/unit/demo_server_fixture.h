@@ -26,8 +26,8 @@ public:
                           "--cert-dir " QUORVETH_BINARY_DIR "/demo-cert --transcript " +
                           transcript + " " + extra_args + " >" + out + " 2>&1";
     pid = spawn_shell(command);
-    // The first run makes the certificate, which takes a moment.
-    port = wait_for_listening_port(out, 300);
+    // The first run makes the certificate, which takes a moment, longer on a loaded machine.
+    port = wait_for_listening_port(out, 1200);
   }
   ~demo_server() {
     if (pid > 0) {
