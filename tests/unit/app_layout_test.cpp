@@ -47,8 +47,7 @@ std::string describe(const vesk_layout_settings &s, int state) {
       s.channel_window_enable, state, s.hpbar_enable, s.exp_display, s.enemy_hpbar_enable});
 }
 
-// Every combination of the switches the layout reads, bits 0 to 12, as SettingsCombinations
-// walks them; exp_display stays on.
+// Every combination of the switches the layout reads, bits 0 to 12; exp_display stays on.
 void set_switches(vesk_layout_input &in, int layout, int bits) {
   vesk_layout_settings &s = in.settings;
   auto next = [&bits]() {
@@ -317,26 +316,7 @@ TEST(Layout, SettingsCombinations) {
       for (int layout = 0; layout < 3; layout++) {
         vesk_layout_input in = window(size[0], size[1]);
         vesk_layout_settings &s = in.settings;
-        int b = bits;
-        auto next = [&b]() {
-          int v = b & 1;
-          b >>= 1;
-          return v;
-        };
-        s.current_layout = layout;
-        s.direction_button_enable = next();
-        s.hint_button_enable = next();
-        s.fkey_button_display = next();
-        s.popup_display = next();
-        s.status_bar = next();
-        s.group_status_display = next() ? 1 + next() : (next(), 0);
-        s.automap_docked = next();
-        s.automap_display = next();
-        s.channel_window_enable = next();
-        in.connection_state = next() ? 2 : 0;
-        s.hpbar_enable = next();
-        s.enemy_hpbar_enable = next();
-        s.exp_display = 1;
+        set_switches(in, layout, bits);
         const int W = size[0], H = size[1];
         SCOPED_TRACE(describe(s, in.connection_state) + " " + std::to_string(W));
         vesk_layout l = vesk_compute_layout(in);
