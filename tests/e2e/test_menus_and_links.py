@@ -118,6 +118,13 @@ class MenusAndLinks(unittest.TestCase):
             shutil.rmtree(home, ignore_errors=True)
             shutil.rmtree(folder, ignore_errors=True)
 
+    def close_box_while_playing(self, s, server):
+        """The close box with a character in the game: the client checks with the server, then
+        asks; the pointer goes over the log-off warning."""
+        s.send_delete_window()
+        wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
+        self.dialog(s, "Logoff Warning")
+
     def unnamed_window(self, s):
         """A shown window without a title that is neither the screen nor a 1 x 1 helper."""
         rc, out = s.xdotool("search", "--onlyvisible", "--name", "^$")
@@ -167,9 +174,7 @@ class MenusAndLinks(unittest.TestCase):
                 self.open_menu(s, "alt+p", 100, "preferences")
                 self.key(s, "l")
                 # Leave through the close box and the log-off warning's "Exit Program".
-                s.send_delete_window()
-                wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
-                self.dialog(s, "Logoff Warning")
+                self.close_box_while_playing(s, server)
                 self.key(s, "alt+e")
                 self.assertEqual(s.wait_exit(30), 0)
             character = os.path.join(home, ".Quorveth", "char_configs", "Aldric.cfg")
@@ -184,9 +189,7 @@ class MenusAndLinks(unittest.TestCase):
         try:
             with Session("menus_logoff", server=False, server_address=server.address) as s:
                 s.log_in(server)
-                s.send_delete_window()
-                wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
-                self.dialog(s, "Logoff Warning")
+                self.close_box_while_playing(s, server)
                 self.assertTrue(s.alive(), "the close box must not end the game on its own")
                 self.key(s, "alt+l")
                 at = server.lines().index("quit -check")
@@ -205,9 +208,7 @@ class MenusAndLinks(unittest.TestCase):
         try:
             with Session("menus_open_question", server=False, server_address=server.address) as s:
                 s.log_in(server)
-                s.send_delete_window()
-                wait_for(lambda: "quit -check" in server.lines(), 20, "'quit -check' at the server")
-                self.dialog(s, "Logoff Warning")
+                self.close_box_while_playing(s, server)
                 # The character leaves from the input line while the question is still open.
                 s.type_line("quit")
                 reader = harness.shared_reader()
