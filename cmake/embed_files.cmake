@@ -2,7 +2,7 @@
 # file name, so the program carries its pictures without reading files at run time.
 file(GLOB FILES ${DIR}/*.png)
 list(SORT FILES)
-set(out "// Generated from src/app/pictures at build time; do not edit.\n#include \"app/embedded_files.h\"\n\n")
+set(out "// Generated from src/ui/pictures at build time; do not edit.\n#include \"ui/embedded_files.h\"\n\n")
 set(table "")
 set(index 0)
 foreach(path ${FILES})

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the seven pictures the client carries (five status icons, the scrollback lock, the logo)
 and the program's icon for the desktop, and writes them as RGBA PNG files. Run once; the pictures
-are kept in src/app/pictures/, the icon in data/icons/ (48, 64, 128 and 256 pixels square)."""
+are kept in src/ui/pictures/, the icon in data/icons/ (48, 64, 128 and 256 pixels square)."""
 
 import math
 import os

@@ -5,38 +5,9 @@
 
 #include "drawing/bitmap.h"
 #include "drawing/color.h"
+#include "ui/geometry.h"
 
 class vesk_glyph_font;
-
-struct vesk_rect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-
-  constexpr vesk_rect() = default;
-  constexpr vesk_rect(int x_, int y_, int w_, int h_) : x(x_), y(y_), width(w_), height(h_) {}
-  bool contains(int px, int py) const {
-    return px >= x && py >= y && px - x < width && py - y < height;
-  }
-  bool operator==(const vesk_rect &o) const {
-    return x == o.x && y == o.y && width == o.width && height == o.height;
-  }
-  bool operator!=(const vesk_rect &o) const { return !(*this == o); }
-};
-
-// Fixed sizes of the window's blocks.
-enum {
-  VESK_DIRECTION_BLOCK_WIDTH = 97,
-  VESK_DIRECTION_BLOCK_HEIGHT = 130,
-  VESK_BOTTOM_BAR_HEIGHT = 46,
-  VESK_STATUS_BAR_HEIGHT = 21,
-  VESK_VITAL_ROW_HEIGHT = 21,
-  VESK_LEFT_COLUMN_WIDTH = 160,
-  VESK_LEFT_COLUMN_SPAN = 164, // with its margin
-  VESK_LOGO_WIDTH = 192,
-  VESK_LOGO_HEIGHT = 43,
-};
 
 // What the smallest window keeps whole besides the bars' own sizes: the scrollback shows this many
 // lines, the text stack is this wide (the status bar's sky, clock, ping and lock side by side),
@@ -48,12 +19,6 @@ enum {
   VESK_MIN_POPUP_BUTTONS = 4,
   VESK_HINT_BUTTON_ROOM = 42,
 };
-
-// Values of current_layout.
-enum { VESK_LAYOUT_EMBEDDED = 0, VESK_LAYOUT_LEFT_TOP = 1, VESK_LAYOUT_LEFT_BOTTOM = 2 };
-
-// Width of the function-key bar of height h: 8h - 10.
-inline int vesk_fkey_bar_width(int height) { return 8 * height - 10; }
 
 // The character settings the layout reads, by their setting names; defaults are the settings'
 // defaults. A switch is on when it is not 0.
@@ -140,10 +105,6 @@ vesk_text_corner vesk_place_in_text_corner(int text_width, int map_width, int ma
 // Every width and height given out is at least 1; in a tiny window panels may overlap.
 vesk_layout vesk_compute_layout(const vesk_layout_input &input);
 
-struct vesk_size {
-  int width = 0;
-  int height = 0;
-};
 
 // The smallest client size at which the layout cuts nothing: the scrollback keeps
 // VESK_MIN_TEXT_LINES lines of line_height pixels (and the shown channel window its tab row and

@@ -2,7 +2,7 @@
 // set, where their buttons go, and the server's panel "config" commands.
 #pragma once
 
-#include "app/layout.h"
+#include "ui/geometry.h"
 
 enum { VESK_FKEY_COUNT = 8, VESK_HINT_COUNT = 12, VESK_DIRECTION_COUNT = 11 };
 

@@ -3,7 +3,7 @@
 // of them show.
 #pragma once
 
-#include "app/layout.h"
+#include "ui/geometry.h"
 
 #include <memory>
 #include <vector>

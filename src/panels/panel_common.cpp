@@ -1,7 +1,7 @@
 // Number reading, bar arithmetic and the flashing frame shared by the status panels.
 #include "panels/panel_common.h"
 
-#include "app/animation.h"
+#include "ui/animation.h"
 
 #include <climits>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // safe to show as menu labels.
 #include "panels/panel_text.h"
 
-#include "app/client_commands.h"
+#include "net/client_commands.h"
 #include "support/fixed_text.h"
 
 bool vesk_server_command_allowed(const char *command) {

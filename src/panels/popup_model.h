@@ -3,7 +3,7 @@
 // "&Popups" menu that the menu bar shows.
 #pragma once
 
-#include "app/menu_table.h"
+#include "ui/menu_table.h"
 #include "support/fixed_text.h"
 
 #include <memory>

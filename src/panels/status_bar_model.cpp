@@ -1,7 +1,7 @@
 // Status bar model, layout, painter and hit test; the sky picture with its stars, sun and moon.
 #include "panels/status_bar_model.h"
 
-#include "app/animation.h"
+#include "ui/animation.h"
 #include "drawing/glyph_font.h"
 #include "panels/panel_common.h"
 #include "support/log.h"

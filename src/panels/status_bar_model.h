@@ -5,7 +5,7 @@
 
 #include "drawing/bitmap.h"
 #include "drawing/color.h"
-#include "app/layout.h"
+#include "ui/geometry.h"
 #include "support/fixed_text.h"
 
 class vesk_glyph_font;

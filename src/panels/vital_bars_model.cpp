@@ -1,7 +1,7 @@
 // Vital bars: payloads, the label-style fallback of the layout, bars, ticks, labels, tooltips.
 #include "panels/vital_bars_model.h"
 
-#include "app/animation.h"
+#include "ui/animation.h"
 #include "drawing/glyph_font.h"
 #include "panels/panel_common.h"
 

@@ -76,12 +76,14 @@ bool vesk_signal_safe_logfile::open_file(const char *name) {
   close();
   int fd = ::open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd > 0) {
-    // A name that does not fit is never moved aside: its cut form names another file.
-    size_t n = strnlen(name, path_size);
-    if (n < (size_t)path_size)
-      std::memcpy(path, name, n + 1);
     struct stat st;
-    size = fstat(fd, &st) == 0 ? (long long)st.st_size : 0;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A name that does not fit is never moved aside: its cut form names another file. Nor is
+    // anything but a plain file: moving "/dev/null" aside would put a file in its place.
+    size_t n = strnlen(name, path_size);
+    if (regular && n < (size_t)path_size)
+      std::memcpy(path, name, n + 1);
+    size = regular ? (long long)st.st_size : 0;
     descriptor = fd;
     return true;
   }

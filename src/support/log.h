@@ -56,7 +56,8 @@ private:
   void move_aside();
 
   const long long limit;
-  // The name the file was opened by; empty for standard output or a name too long to keep.
+  // The name the file was opened by; empty for standard output, a name too long to keep, or what
+  // is not a plain file (a device, a pipe).
   char path[path_size] = "";
   std::atomic<bool> moving{false};
 };

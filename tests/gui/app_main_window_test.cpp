@@ -19,8 +19,8 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   // column, and the popup bar takes the bottom 46 pixels under the status bar, the input line
   // and the two rows of vital bars.
   wxSize client = window->GetClientSize();
-  wxRect text = window->main_display->GetRect();
-  wxRect map = window->automap->GetRect();
+  wxRect text = window->panels.main_display->GetRect();
+  wxRect map = window->panels.automap->GetRect();
   EXPECT_EQ(map.x, 2);
   EXPECT_EQ(map.y + map.height, client.GetHeight() - 2);
   EXPECT_EQ(text.x, map.width + 4);
@@ -43,10 +43,10 @@ TEST(MainWindow, LaysOutPaintsTheAddressAndOpensItsPage) {
   click.SetPosition(wxPoint(window->web_link.x + window->web_link.width / 2, window->web_link.y + 5));
   click.SetEventObject(window);
   window->GetEventHandler()->ProcessEvent(click);
-  for (int i = 0; i < 100 && !display_shows(window->main_display, "Opening the main Quorveth web page"); i++)
+  for (int i = 0; i < 100 && !display_shows(window->panels.main_display, "Opening the main Quorveth web page"); i++)
     settle(50);
   EXPECT_EQ(slurp(record), "http://www.quorveth.net/?qv\n");
-  EXPECT_TRUE(display_shows(window->main_display, "Opening the main Quorveth web page in your browser..."));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Opening the main Quorveth web page in your browser..."));
   // A click beside the address opens nothing.
   unlink(record.c_str());
   wxMouseEvent beside(wxEVT_LEFT_DOWN);
@@ -81,7 +81,7 @@ protected:
 
 TEST_F(OfflineMainWindow, QuestionsThatLogOffGoWhenTheConnectionEnds) {
   for (int d = 0; d < vesk_dialog_count; d++)
-    window->show_dialog(d);
+    window->menu_actions.show_dialog(d);
   settle(100);
   window->handle_disconnect("Connection closed by server.");
   settle(100);
@@ -92,7 +92,7 @@ TEST_F(OfflineMainWindow, QuestionsThatLogOffGoWhenTheConnectionEnds) {
   } rows[] = {{vesk_newbie_quit, true},        {vesk_save_quit, false}, {vesk_pgm_exit, false},
               {vesk_newbie_disconnect, false}, {vesk_disconnect, false}};
   for (const auto &r : rows)
-    EXPECT_EQ(window->dialogs[r.dialog]->IsShown(), r.shown) << vesk_dialogs[r.dialog].title;
+    EXPECT_EQ(window->menu_actions.dialogs[r.dialog]->IsShown(), r.shown) << vesk_dialogs[r.dialog].title;
 }
 
 TEST_F(OfflineMainWindow, ALinkOpensAsAWebAddressOrTheWindowSaysWhyNot) {
@@ -105,11 +105,11 @@ TEST_F(OfflineMainWindow, ALinkOpensAsAWebAddressOrTheWindowSaysWhyNot) {
   std::string path = std::getenv("PATH");
   setenv("PATH", (dir + "/nowhere").c_str(), 1);
   window->open_url("www.quorveth.net/maps");
-  for (int i = 0; i < 100 && !display_shows(window->main_display, "Sorry, but I can't seem invoke"); i++)
+  for (int i = 0; i < 100 && !display_shows(window->panels.main_display, "Sorry, but I can't seem invoke"); i++)
     settle(50);
   setenv("PATH", path.c_str(), 1);
-  EXPECT_TRUE(display_shows(window->main_display, "Sorry, but I can't seem invoke the FireFox browser."));
-  EXPECT_TRUE(display_shows(window->main_display, "http://www.quorveth.net/maps"));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Sorry, but I can't seem invoke the FireFox browser."));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "http://www.quorveth.net/maps"));
 }
 
 TEST_F(OfflineMainWindow, ASettingsSaveThatFailsIsToldOnceUntilOneWorks) {
@@ -121,8 +121,8 @@ TEST_F(OfflineMainWindow, ASettingsSaveThatFailsIsToldOnceUntilOneWorks) {
   auto times_told = [&] {
     int n = 0;
     vesk_fixed_text line;
-    for (int i = 0; i <= window->main_display->text.get_last_line(); i++)
-      if (window->main_display->text.line_text(i, line) && std::string(line.c_str()).rfind(told, 0) == 0)
+    for (int i = 0; i <= window->panels.main_display->text.get_last_line(); i++)
+      if (window->panels.main_display->text.line_text(i, line) && std::string(line.c_str()).rfind(told, 0) == 0)
         n++;
     return n;
   };

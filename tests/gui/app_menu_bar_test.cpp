@@ -27,10 +27,10 @@ TEST(MenuBar, MarksItemsAndDialogs) {
   for (int i = 0; i < vesk_menu_item_count; i++) {
     const vesk_menu_item &m = vesk_menu_items[i];
     if (m.kind == vesk_menu_check && m.get) {
-      EXPECT_EQ(window->menus.is_checked(m.id), m.get() != 0) << m.label;
+      EXPECT_EQ(window->menu_actions.menus.is_checked(m.id), m.get() != 0) << m.label;
     }
     if (m.kind == vesk_menu_radio && m.get && m.get() == m.value) {
-      EXPECT_TRUE(window->menus.is_checked(m.id)) << m.label;
+      EXPECT_TRUE(window->menu_actions.menus.is_checked(m.id)) << m.label;
     }
   }
 
@@ -38,14 +38,14 @@ TEST(MenuBar, MarksItemsAndDialogs) {
   int pushthrough = vesk_config::get_cmd_pushthrough();
   choose(window, 26);
   EXPECT_EQ(vesk_config::get_cmd_pushthrough(), !pushthrough);
-  EXPECT_EQ(window->menus.is_checked(26), !pushthrough);
+  EXPECT_EQ(window->menu_actions.menus.is_checked(26), !pushthrough);
   vesk_config::set_url_hotlinking(0);
-  EXPECT_FALSE(window->menus.is_checked(32));
+  EXPECT_FALSE(window->menu_actions.menus.is_checked(32));
   vesk_config::set_url_hotlinking(1);
-  EXPECT_TRUE(window->menus.is_checked(32));
+  EXPECT_TRUE(window->menu_actions.menus.is_checked(32));
   choose(window, 46); // Button Colors / Brown
   EXPECT_EQ(vesk_config::get_current_theme(), 40);
-  EXPECT_TRUE(window->menus.is_checked(46));
+  EXPECT_TRUE(window->menu_actions.menus.is_checked(46));
 
   // The map-size items follow the automap.
   wxMenuBar *bar = window->GetMenuBar();
@@ -54,7 +54,7 @@ TEST(MenuBar, MarksItemsAndDialogs) {
   EXPECT_TRUE(bar->IsEnabled(71));
   choose(window, 69);
   EXPECT_FALSE(vesk_config::get_automap_display());
-  EXPECT_FALSE(window->menus.is_checked(69));
+  EXPECT_FALSE(window->menu_actions.menus.is_checked(69));
   for (int id = 71; id <= 75; id++)
     EXPECT_FALSE(bar->IsEnabled(id)) << id;
   choose(window, 69);
@@ -76,30 +76,30 @@ TEST(MenuBar, MarksItemsAndDialogs) {
   // Texts of the items that answer in the display.
   choose(window, 62);
   EXPECT_EQ(vesk_config::get_font_colors_setting(), 2);
-  EXPECT_TRUE(window->menus.is_checked(62));
-  EXPECT_TRUE(display_shows(window->main_display, "Future text will now use ZMud-style ansi colors."));
+  EXPECT_TRUE(window->menu_actions.menus.is_checked(62));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Future text will now use ZMud-style ansi colors."));
   choose(window, 2);
-  EXPECT_TRUE(display_shows(window->main_display, "You are not connected to the server."));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "You are not connected to the server."));
   choose(window, 6);
-  EXPECT_TRUE(display_shows(window->main_display, "Scrollback cleared."));
-  EXPECT_FALSE(display_shows(window->main_display, "You are not connected to the server."));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Scrollback cleared."));
+  EXPECT_FALSE(display_shows(window->panels.main_display, "You are not connected to the server."));
 
   // A web page from the Online Info menu.
   choose(window, 80);
-  for (int i = 0; i < 100 && !display_shows(window->main_display, "Opening the Quorveth Player Forums"); i++)
+  for (int i = 0; i < 100 && !display_shows(window->panels.main_display, "Opening the Quorveth Player Forums"); i++)
     settle(50);
   EXPECT_EQ(slurp(record), "http://www.quorveth.net/forum\n");
-  EXPECT_TRUE(display_shows(window->main_display, "Opening the Quorveth Player Forums in your browser..."));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Opening the Quorveth Player Forums in your browser..."));
 
   // The dialogs wait hidden; offline, File / Quit leaves without asking.
-  for (vesk_confirm_dialog *d : window->dialogs) {
+  for (vesk_confirm_dialog *d : window->menu_actions.dialogs) {
     ASSERT_NE(d, nullptr);
     EXPECT_FALSE(d->IsShown());
   }
-  EXPECT_EQ(window->dialogs[vesk_pgm_exit]->GetTitle(), "Logoff Warning");
+  EXPECT_EQ(window->menu_actions.dialogs[vesk_pgm_exit]->GetTitle(), "Logoff Warning");
   choose(window, 5);
   EXPECT_EQ(window->exit_countdown, 10);
-  for (vesk_confirm_dialog *d : window->dialogs)
+  for (vesk_confirm_dialog *d : window->menu_actions.dialogs)
     EXPECT_FALSE(d->IsShown());
   window->exit_countdown = 0;
 
@@ -112,8 +112,8 @@ TEST(MenuBar, MarksItemsAndDialogs) {
   items[1].kind = vesk_menu_separator;
   items[2].id = 111;
   items[2].label.set("&Reset Window Positions");
-  window->fill_popups_menu(items);
-  wxMenu *popups = window->menus.find_menu(vesk_popups_menu_label);
+  window->menu_actions.fill_popups_menu(items);
+  wxMenu *popups = window->menu_actions.menus.find_menu(vesk_popups_menu_label);
   ASSERT_NE(popups, nullptr);
   EXPECT_EQ(popups->GetMenuItemCount(), 3u);
   EXPECT_EQ(popups->FindItem(110), nullptr);

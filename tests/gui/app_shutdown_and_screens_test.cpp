@@ -59,7 +59,7 @@ TEST(MainWindowScreens, DebugScreensDropTheServerColourAndComeToTheEnd) {
   vesk_mw *window = new vesk_mw("Quorveth", wxPoint(0, 0), wxSize(984, 728));
   window->Show();
   settle(300);
-  vesk_ansi_display *display = window->main_display;
+  vesk_ansi_display *display = window->panels.main_display;
   display->reset_attributes();
   const vesk_color plain = display->text.get_foreground();
   const long plain_colour = plain.red << 16 | plain.green << 8 | plain.blue;

@@ -86,9 +86,9 @@ TEST(MainWindowTick, AtRestNoIdlePassAQueuedMessageBringsOne) {
   EXPECT_EQ(idle.passes, 0);
 
   window->queue_local_message("\nshown by the tick\n");
-  for (int i = 0; i < 50 && !display_shows(window->main_display, "shown by the tick"); i++)
+  for (int i = 0; i < 50 && !display_shows(window->panels.main_display, "shown by the tick"); i++)
     run_loop(20);
-  EXPECT_TRUE(display_shows(window->main_display, "shown by the tick"));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "shown by the tick"));
   run_loop(100);
   EXPECT_GE(idle.passes, 1);
 

@@ -2,6 +2,7 @@
 // push-through, secret mode, walking, the Ctrl keys, scrolling), the primary selection, the
 // wheel, its framed container, and real key strokes through the X server.
 #include "input/wx/line_edit.h"
+#include "net/connection_state.h"
 
 #include "text/text_buffer.h"
 
@@ -17,9 +18,6 @@
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
-
-// The main window provides this; these tests have none, so focus stays where it is.
-int transfer_focus_main(wxWindow *) { return 0; }
 
 namespace {
 

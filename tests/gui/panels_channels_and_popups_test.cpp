@@ -25,7 +25,7 @@ bool buffer_shows(vesk_text_buffer *text, const std::string &needle) {
 void feed(vesk_mw *window, const char *stream) { window->process_socket_data(stream, (int)std::strlen(stream)); }
 
 bool gossip_shows(vesk_mw *window, const std::string &needle) {
-  vesk_channel_window *c = window->channel_window;
+  vesk_channel_window *c = window->panels.channel_window;
   vesk_channel *gossip = c->model.find("gossip");
   if (!gossip)
     return false;
@@ -48,36 +48,36 @@ TEST(ChannelsAndPopups, InTheMainWindow) {
   vesk_config::set_channel_window_dupe(0);
   feed(window, ";schdiv;gossip;echdiv;Mirela: hello\r\n;tchudiv;");
   EXPECT_TRUE(gossip_shows(window, "Mirela: hello"));
-  EXPECT_FALSE(display_shows(window->main_display, "Mirela: hello"));
+  EXPECT_FALSE(display_shows(window->panels.main_display, "Mirela: hello"));
   // "//cclear" in the middle of a diversion: no channel is left to take the text, so the main
   // display does instead of nobody.
   feed(window, ";schdiv;gossip;echdiv;");
   window->send_command("//cclear", 0);
-  EXPECT_EQ(window->channel_window->model.find("gossip"), nullptr);
+  EXPECT_EQ(window->panels.channel_window->model.find("gossip"), nullptr);
   feed(window, "Tobin: still here\r\n;tchudiv;");
-  EXPECT_TRUE(display_shows(window->main_display, "Tobin: still here"));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Tobin: still here"));
   // With the window off the channel keeps its text and the main display shows it too.
   vesk_config::set_channel_window_enable(0);
   feed(window, ";schdiv;gossip;echdiv;Oskar: both\r\n;tchudiv;");
   EXPECT_TRUE(gossip_shows(window, "Oskar: both"));
-  EXPECT_TRUE(display_shows(window->main_display, "Oskar: both"));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Oskar: both"));
 
   // A popup is a hidden top-level window titled by the server until it is opened.
   feed(window, ";swindow_create;who\nPlayers Online\n40 8\nwho\n;ewindow_create;");
-  vesk_ansi_display *who = window->find_popup_display("who");
+  vesk_ansi_display *who = window->panels.find_popup_display("who");
   ASSERT_NE(who, nullptr);
   wxWindow *frame = who->GetParent();
   ASSERT_TRUE(frame->IsTopLevel());
   EXPECT_EQ(frame->GetName(), "popup window Players Online");
   EXPECT_EQ(static_cast<wxFrame *>(frame)->GetTitle(), "Players Online");
   EXPECT_FALSE(frame->IsShown());
-  vesk_popup_entry *entry = window->popup_manager->model.lookup("who");
-  window->popup_manager->toggle(*entry);
+  vesk_popup_entry *entry = window->panels.popup_manager->model.lookup("who");
+  window->panels.popup_manager->toggle(*entry);
   settle(200);
   EXPECT_TRUE(frame->IsShown());
   feed(window, ";sdivert;who;edivert;Mirela\r\nPell\r\n;tundivert;");
   EXPECT_TRUE(display_shows(who, "Pell"));
-  EXPECT_FALSE(display_shows(window->main_display, "Pell"));
+  EXPECT_FALSE(display_shows(window->panels.main_display, "Pell"));
   frame->Move(222, 111);
   settle(100);
 
@@ -87,7 +87,7 @@ TEST(ChannelsAndPopups, InTheMainWindow) {
   feed(window, ";swindow_create;R&D\tCtrl+Q\nLab\n20 5\nlab\n;ewindow_create;");
   feed(window, ";swindow_create;Caf\xe9\nCafe\n20 5\ncafe\n;ewindow_create;");
   feed(window, ";swindow_create;\t\nTab\n20 5\ntab\n;ewindow_create;");
-  wxMenu *popups = window->menus.find_menu(vesk_popups_menu_label);
+  wxMenu *popups = window->menu_actions.menus.find_menu(vesk_popups_menu_label);
   ASSERT_NE(popups, nullptr);
   const struct {
     int id;
@@ -100,11 +100,11 @@ TEST(ChannelsAndPopups, InTheMainWindow) {
     std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
     EXPECT_EQ(accel.get(), nullptr) << i.id;
   }
-  EXPECT_NE(window->popup_manager->model.lookup("R&D\tCtrl+Q"), nullptr);
+  EXPECT_NE(window->panels.popup_manager->model.lookup("R&D\tCtrl+Q"), nullptr);
 
   // Whatever size a popup asks for, its window stays within the screen, opened or not.
   feed(window, ";swindow_create;huge\nHuge\n100000 100000\nhuge\n;ewindow_create;");
-  vesk_ansi_display *huge = window->find_popup_display("huge");
+  vesk_ansi_display *huge = window->panels.find_popup_display("huge");
   ASSERT_NE(huge, nullptr);
   const wxRect area = wxDisplay(0u).GetClientArea();
   for (int open = 0; open < 2; open++) {
@@ -113,13 +113,13 @@ TEST(ChannelsAndPopups, InTheMainWindow) {
     EXPECT_LE(size.GetHeight(), area.GetHeight()) << open;
     // It takes the room there is.
     EXPECT_GT(size.GetWidth(), area.GetWidth() / 2) << open;
-    window->popup_manager->toggle(*window->popup_manager->model.lookup("huge"));
+    window->panels.popup_manager->toggle(*window->panels.popup_manager->model.lookup("huge"));
     settle(200);
   }
 
   // "dirs" on with only bit 256: the buttons are enabled and "Up" and "Out" are lit.
   feed(window, ";sdirs;on IA;edirs;");
-  vesk_direction_buttons *dirs = window->direction_buttons;
+  vesk_direction_buttons *dirs = window->panels.direction_buttons;
   for (int i = 0; i < VESK_DIRECTION_COUNT; i++) {
     EXPECT_EQ(dirs->buttons[i]->model.state, 0) << vesk_direction_table[i].label;
     const bool lit = !std::strcmp(vesk_direction_table[i].label, "Up") || !std::strcmp(vesk_direction_table[i].label, "Out");
@@ -129,15 +129,15 @@ TEST(ChannelsAndPopups, InTheMainWindow) {
   // The end of the connection: popups saved and gone, directions off, "Connect" and "Quit".
   window->handle_disconnect("Connection closed by server.");
   settle(100);
-  EXPECT_EQ(window->find_popup_display("who"), nullptr);
+  EXPECT_EQ(window->panels.find_popup_display("who"), nullptr);
   vesk_popup_geometry saved = vesk_config::get_popup_geometry("who");
   EXPECT_EQ(saved.x, 222);
   EXPECT_EQ(saved.y, 111);
   EXPECT_GT(saved.width, 0);
   EXPECT_EQ(dirs->buttons[0]->model.state, 2);
-  EXPECT_STREQ(window->hint_buttons->buttons[0]->model.label, "Connect");
-  EXPECT_STREQ(window->hint_buttons->buttons[11]->model.command, "quit");
-  std::vector<vesk_popup_menu_item> menu = window->popup_manager->model.menu_items();
+  EXPECT_STREQ(window->panels.hint_buttons->buttons[0]->model.label, "Connect");
+  EXPECT_STREQ(window->panels.hint_buttons->buttons[11]->model.command, "quit");
+  std::vector<vesk_popup_menu_item> menu = window->panels.popup_manager->model.menu_items();
   ASSERT_EQ(menu.size(), 1u);
   EXPECT_STREQ(menu[0].label.c_str(), "Not Connected");
 

@@ -1,6 +1,6 @@
 // The main window's text control with a colour flash on its tick, repainted only when the colour
 // changes, and the main window's log save: the file written, and the display saying how it went.
-#include "app/animation.h"
+#include "ui/animation.h"
 #include "app/wx/main_window.h"
 #include "main_window_fixture.h"
 #include "text/wx/textctrl.h"
@@ -33,7 +33,7 @@ vesk_mw *MainWindowText::window = nullptr;
 } // namespace
 
 TEST_F(MainWindowText, AColourFlashEventRunsOnTheTickAndEnds) {
-  vesk_text_buffer &text = window->main_display->text;
+  vesk_text_buffer &text = window->panels.main_display->text;
   const vesk_color base = text.get_base_background();
   struct row {
     int enabled;
@@ -52,12 +52,12 @@ TEST_F(MainWindowText, AColourFlashEventRunsOnTheTickAndEnds) {
     EXPECT_EQ(text.get_background(), vesk_color(0, 0, 0)) << r.enabled;
     run_animations(20);
     EXPECT_EQ(text.get_background(), base) << r.enabled;
-    EXPECT_TRUE(window->main_display->textctrl->color_flashes.empty());
+    EXPECT_TRUE(window->panels.main_display->textctrl->color_flashes.empty());
   }
 }
 
 TEST_F(MainWindowText, AFlashRepaintsTheTextOnlyWhenItsColourChanges) {
-  vesk_textctrl *control = window->main_display->textctrl;
+  vesk_textctrl *control = window->panels.main_display->textctrl;
   // Sees every paint of the real window before the window's own handler does.
   struct paint_counter {
     int paints = 0;
@@ -99,44 +99,44 @@ TEST_F(MainWindowText, AFlashRepaintsTheTextOnlyWhenItsColourChanges) {
     run_animations(20);
   }
   control->Unbind(wxEVT_PAINT, &paint_counter::on_paint, &counter);
-  EXPECT_EQ(window->main_display->text.get_background(), window->main_display->text.get_base_background());
+  EXPECT_EQ(window->panels.main_display->text.get_background(), window->panels.main_display->text.get_base_background());
 }
 
 TEST_F(MainWindowText, SavingTheLogWritesTheFileAndSaysWhere) {
   std::string lines = "\x1b[1m\x1b[31mYou are hit!\x1b[0m\r\nThe troll & the <goblin> flee.\r\n";
   window->process_socket_data(lines.data(), (int)lines.size());
   std::string text_path = home + "/saved.html";
-  EXPECT_TRUE(window->save_log_to(text_path.c_str(), true));
+  EXPECT_TRUE(window->menu_actions.save_log_to(text_path.c_str(), true));
   std::string saved = slurp(text_path);
   EXPECT_NE(saved.find("You are hit!\nThe troll & the <goblin> flee.\n"), std::string::npos) << saved;
-  EXPECT_TRUE(display_shows(window->main_display, "Plain text log saved to file '" + text_path + "'."));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Plain text log saved to file '" + text_path + "'."));
 
   std::string html_path = home + "/saved.txt";
-  EXPECT_TRUE(window->save_log_to(html_path.c_str(), false));
+  EXPECT_TRUE(window->menu_actions.save_log_to(html_path.c_str(), false));
   std::string html = slurp(html_path);
   EXPECT_NE(html.find("<span class=\"bred\">You are hit!</span>"), std::string::npos);
   EXPECT_NE(html.find("The troll &amp; the &lt;goblin&gt; flee."), std::string::npos);
   // The report of the first save is in the second log: it was on the screen by then.
   EXPECT_NE(html.find("Plain text log saved to file"), std::string::npos);
-  EXPECT_TRUE(display_shows(window->main_display, "HTML log saved to file '" + html_path + "'."));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "HTML log saved to file '" + html_path + "'."));
 
   std::string bad = home + "/no/such/folder/log.txt";
-  EXPECT_FALSE(window->save_log_to(bad.c_str(), true));
-  EXPECT_TRUE(display_shows(window->main_display, "Error - unable to open file '" + bad + "'."));
-  EXPECT_TRUE(display_shows(window->main_display, "Logfile was not saved!"));
-  EXPECT_FALSE(window->save_log_to("/dev/full", false));
-  EXPECT_TRUE(display_shows(window->main_display, "Logfile was not saved completely!"));
+  EXPECT_FALSE(window->menu_actions.save_log_to(bad.c_str(), true));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Error - unable to open file '" + bad + "'."));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Logfile was not saved!"));
+  EXPECT_FALSE(window->menu_actions.save_log_to("/dev/full", false));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "Logfile was not saved completely!"));
 }
 
 TEST_F(MainWindowText, SavingTheLogBetweenTheHalvesOfATagKeepsTheTagWhole) {
   std::string first = "before the save\r\n;sqvsample;first half", rest = " second half;eqvsample;after the save\r\n";
   window->process_socket_data(first.data(), (int)first.size());
   std::string path = home + "/mid-tag.txt";
-  EXPECT_TRUE(window->save_log_to(path.c_str(), true));
+  EXPECT_TRUE(window->menu_actions.save_log_to(path.c_str(), true));
   window->process_socket_data(rest.data(), (int)rest.size());
-  EXPECT_TRUE(display_shows(window->main_display, "after the save"));
-  EXPECT_FALSE(display_shows(window->main_display, "second half"));
-  EXPECT_FALSE(display_shows(window->main_display, "eqvsample"));
+  EXPECT_TRUE(display_shows(window->panels.main_display, "after the save"));
+  EXPECT_FALSE(display_shows(window->panels.main_display, "second half"));
+  EXPECT_FALSE(display_shows(window->panels.main_display, "eqvsample"));
 }
 
 TEST_F(MainWindowText, TagsAndEventsWithoutAHandlerAreLoggedOnceASecond) {

@@ -1,6 +1,7 @@
 // Tests of the client's own commands: which line matches which command (abbreviations, order,
 // whole words), the offline words, the screens as written text and the debug log commands.
-#include "app/client_commands.h"
+#include "app/client_screens.h"
+#include "net/client_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and sky against the worked examples, tooltips and the unlock click.
 #include "panels/status_bar_model.h"
 
-#include "app/animation.h"
+#include "ui/animation.h"
 #include "log_fixture.h"
 #include "panel_pixels.h"
 #include "support/random.h"

@@ -2,7 +2,7 @@
 // painted pixel by pixel (also for server maxima near 2^31), labels, the enemy bar and tooltips.
 #include "panels/vital_bars_model.h"
 
-#include "app/animation.h"
+#include "ui/animation.h"
 #include "panel_pixels.h"
 
 #include <gtest/gtest.h>

@@ -282,6 +282,29 @@ TEST(LogSizeLimit, TheFileMovesAsideAsNameDotOne) {
   unlink(older.c_str());
 }
 
+// A log pointed at a device or a pipe ("/dev/null" in tests, as root) is never renamed and
+// replaced by a plain file, however much is written to it.
+TEST(LogSizeLimit, WhatIsNotAPlainFileIsNeverMovedAside) {
+  scoped_debug_log log;
+  std::string fifo = log.directory + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  vesk_signal_safe_logfile file(100);
+  ASSERT_TRUE(file.open_file(fifo.c_str()));
+  for (int i = 0; i < 10; i++)
+    EXPECT_TRUE(file.write((std::string(49, 'a') + "\n").c_str()));
+  struct stat st;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(file_size(fifo + ".1"), -1);
+  char drained[1024];
+  EXPECT_EQ(read(reader, drained, sizeof drained), 500);
+  file.close();
+  close(reader);
+  unlink(fifo.c_str());
+}
+
 TEST(LogSizeLimit, TheDebugLogStopsAtTenMegabytes) {
   scoped_debug_log log;
   std::string message(9999, 'x');

@@ -2,8 +2,8 @@
 // main window. Only a missing configuration directory stops the program here.
 #include "app/wx/app.h"
 
-#include "app/embedded_files.h"
-#include "app/web_links.h"
+#include "ui/wx/pictures.h"
+#include "update/web_links.h"
 #include "app/wx/main_window.h"
 #include "config/settings.h"
 #include "drawing/themes.h"
@@ -27,39 +27,11 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
-vesk_bitmap *vesk_pictures[vesk_picture_count];
 char vesk_launcher_version[257];
 int vesk_gui_client = 0;
 int vesk_screen_width = 640, vesk_screen_height = 480;
 
 namespace {
-
-const char *const picture_files[vesk_picture_count] = {
-    "icon_empty_hand.png",      "icon_asleep.png", "icon_burning_hands.png", "icon_shocking_grasp.png",
-    "icon_sickening_touch.png", "scroll_lock.png", "logo.png",
-};
-
-void load_pictures() {
-  for (int i = 0; i < vesk_picture_count; i++) {
-    const vesk_embedded_file *file = vesk_find_embedded_file(picture_files[i]);
-    if (!file)
-      continue;
-    wxMemoryInputStream in(file->data, (size_t)file->size);
-    wxImage image(in, wxBITMAP_TYPE_PNG);
-    if (!image.IsOk())
-      continue;
-    int w = image.GetWidth(), h = image.GetHeight();
-    vesk_bitmap *picture = new vesk_bitmap(w, h);
-    const unsigned char *rgb = image.GetData();
-    const unsigned char *alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++) {
-        int k = y * w + x;
-        picture->set_rgba(x, y, rgb[3 * k], rgb[3 * k + 1], rgb[3 * k + 2], alpha ? alpha[k] : 255);
-      }
-    vesk_pictures[i] = picture;
-  }
-}
 
 // The toolkit's own messages go to the debug log, never to a dialog.
 class log_to_debug_log : public wxLog {
@@ -156,7 +128,7 @@ bool vesk_app::OnInit() {
   // nothing here handles it, the menus' check marks follow their setters.
   wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
   wxImage::AddHandler(new wxPNGHandler);
-  load_pictures();
+  vesk_load_pictures();
   init_themes();
   vesk_create_program_fonts();
   {

@@ -1,24 +1,21 @@
-// The main window: construction of its children, the tick, the connection manager's window side
-// and the orderly exit.
+// The main window: construction, the tick, the connection manager's window side, local text and
+// the orderly exit.
 #include "app/wx/main_window.h"
 
+#include "app/settings_status.h"
 #include "config/settings.h"
-
-#include "app/client_commands.h"
-#include "app/wx/app.h"
-#include "app/wx/embedded_window.h"
-#include "app/web_links.h"
 #include "drawing/wx/wx_font.h"
 #include "input/wx/line_edit.h"
-#include "panels/wx/automap_window.h"
-#include "panels/wx/group_display.h"
+#include "net/client_commands.h"
 #include "sound/mixer.h"
+#include "sound/soundpack_updater.h"
 #include "support/clock.h"
 #include "support/config_directory.h"
 #include "support/log.h"
-#include "support/random.h"
 #include "support/words.h"
 #include "text/wx/ansi_display.h"
+#include "ui/wx/pictures.h"
+#include "update/web_links.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +61,8 @@ vesk_mw::~vesk_mw() {
   if (orderly_exit_started)
     (new forced_exit_timer)->StartOnce(20);
   vesk_config::set_host(nullptr);
+  if (vesk_keyboard_home_window == this)
+    vesk_keyboard_home_window = nullptr;
   tick_timer.stop();
   ping_timer.Stop();
   save_timer.Stop();
@@ -78,25 +77,15 @@ void vesk_mw::delayed_initialization() {
   pending_message.clear();
   pending_message_flag = 0;
   connection_state = offline;
-  channel_divert = 0;
   vesk_main_window = this;
-  vesk_config::set_host(this);
+  vesk_keyboard_home_window = this;
+  vesk_config::set_host(&settings_host);
 
-  input_window = new vesk_line_edit(this, wxID_ANY, "main input window");
-  main_display = new vesk_ansi_display(this, wxID_ANY);
-  output_display = main_display;
-  create_button_panels();
-  build_menus();
-  create_automap();
-  create_status_panels();
+  panels.create();
+  menu_actions.build();
 
   SetBackgroundColour(*wxBLACK);
-  // The font and compact mode of the configuration loaded at start-up.
-  if (vesk_main_text_font) {
-    input_window->set_font(vesk_main_text_font->toolkit_font());
-    main_display->set_font(vesk_main_text_font, vesk_config::get_compact_mode() != 0);
-  }
-  input_window->SetFocus();
+  panels.input_window->SetFocus();
 
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { ping_step(); }, timer_ping);
   Bind(wxEVT_TIMER, [this](wxTimerEvent &) { save_settings(); }, timer_save);
@@ -107,10 +96,10 @@ void vesk_mw::delayed_initialization() {
        {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP,
         wxEVT_MOTION, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
     Bind(type, &vesk_mw::on_mouse, this);
-  Bind(wxEVT_SET_FOCUS, &vesk_mw::on_focus, this);
+  Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent &) { panels.input_window->SetFocus(); });
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent &) {});
   SetBackgroundStyle(wxBG_STYLE_PAINT);
-  place_automap();
+  panels.place_automap();
   layout_windows();
   Refresh(false);
 
@@ -129,28 +118,20 @@ void vesk_mw::layout_windows() {
   in.saved_width = saved_width;
   in.saved_height = saved_height;
   in.connection_state = connection_state;
-  read_layout_settings();
+  vesk_read_layout_settings(layout_settings, background_style);
   in.settings = layout_settings;
-  in.group_display_height = group_display->needed_height();
-  in.automap_width = automap->window_width();
-  in.automap_height = automap->window_height();
+  panels.fill_layout_input(in);
   apply_minimum_size(in);
   vesk_layout out = vesk_compute_layout(in);
-  place_status_panels(out);
   background.build_background(out.width, out.height, background_style, nullptr, 0);
-  // Panels that do not exist yet keep their rectangles empty: the background shows there.
-  const vesk_rect &m = out.main_display.rect;
-  main_display->set_geometry(m.x, m.y, m.width, m.height);
-  const vesk_rect &i = out.input_line.rect;
-  input_window->SetSize(i.x, i.y, i.width, i.height);
-  if (out.automap.placed)
-    automap->set_geometry(out.automap.rect.x, out.automap.rect.y, out.automap.rect.width, out.automap.rect.height);
-  if (out.automap_in_frame)
-    map_frame->SetClientSize(out.map_frame.rect.width, out.map_frame.rect.height);
-  else if (!out.automap.placed)
-    place_embedded_automap();
-  place_button_panels(out);
-  main_display->text.follow_if_not();
+  panels.place(out);
+}
+
+void vesk_mw::fonts_to_panels() {
+  if (!vesk_main_text_font)
+    return;
+  panels.fonts_changed();
+  relayout();
 }
 
 void vesk_mw::OnResize(wxSizeEvent &event) {
@@ -203,9 +184,9 @@ void vesk_mw::on_mouse(wxMouseEvent &event) {
   }
 }
 
-void vesk_mw::on_focus(wxFocusEvent &) {
-  if (input_window)
-    input_window->SetFocus();
+void vesk_mw::take_keyboard() {
+  panels.input_window->SetFocus();
+  focus_return = 1;
 }
 
 bool vesk_mw::OnTimer() {
@@ -218,20 +199,27 @@ bool vesk_mw::OnTimer() {
   // which needs no idle pass, and the map's resting step does nothing at all.
   tick_busy = focus_return || !connection.first_connect_done || (connection_state == playing && settings_changed) ||
               pending_message_flag || pending_url_flag || !browsers.empty() ||
-              main_display->interpreter.has_partial_line() || exit_countdown > 0;
+              panels.main_display->interpreter.has_partial_line() || exit_countdown > 0;
   if (focus_return) {
-    input_window->SetFocus();
+    panels.input_window->SetFocus();
     focus_return = 0;
   }
   socket_handler();
   run_animations(20);
-  if (connection_state == playing && settings_changed)
-    send_settings_status();
-  sound_pack_notices();
+  if (connection_state == playing && settings_changed) {
+    settings_changed = 0;
+    vesk_fixed_text line;
+    vesk_settings_status_line(line);
+    send_command(line.c_str(), 0);
+  }
+  // What the sound pack's updater thread has to tell the player.
+  std::string notice;
+  if (vesk_soundpack_take_notice(notice))
+    queue_local_message(notice.c_str());
   if (pending_message_flag) {
     reset_output_state();
-    main_display->output_text(pending_message.c_str());
-    main_display->refresh_all();
+    panels.main_display->output_text(pending_message.c_str());
+    panels.main_display->refresh_all();
     pending_message.clear();
     pending_message_flag = 0;
   }
@@ -247,9 +235,9 @@ bool vesk_mw::OnTimer() {
     finish_browser_launch(*it);
     it = browsers.erase(it);
   }
-  if (main_display->interpreter.has_partial_line()) {
+  if (panels.main_display->interpreter.has_partial_line()) {
     if (++partial_line_ticks >= 3) {
-      main_display->interpreter.flush_partial_line();
+      panels.main_display->interpreter.flush_partial_line();
       partial_line_ticks = 0;
     }
   } else {
@@ -267,8 +255,18 @@ bool vesk_mw::OnTimer() {
   return tick_busy;
 }
 
+void vesk_mw::open_audio_output() {
+  if (!vesk_config::GetSystemAudio() || ::start_audio())
+    return;
+  // Without a sound card the client plays silently; the log says so, no dialog does.
+  if (vesk_debug_level > 1)
+    format_message("Warning in vesk_mw::delayed_initialization() - unable to open audio path.  Disabling in config.\n");
+  vesk_config::system_audio_enable = 0;
+  menu_actions.menus.check(34, false);
+}
+
 void vesk_mw::save_settings() {
-  save_popup_geometry();
+  panels.save();
   remember_window_place();
   bool saved = vesk_config::save_system_config_file() != 0;
   if (!saved && !settings_save_failed) {
@@ -283,7 +281,7 @@ void vesk_mw::save_settings() {
 
 void vesk_mw::shutdown_now() {
   release_audio();
-  close_popups();
+  panels.close_popups();
   remember_window_place();
   vesk_config::save_system_config_file();
   tick_timer.stop();
@@ -302,7 +300,7 @@ void vesk_mw::system_shutdown_handler() {
 void vesk_mw::on_close(wxCloseEvent &event) {
   if (exit_countdown != 1 && event.CanVeto()) {
     event.Veto();
-    verify_program_exit();
+    menu_actions.verify_program_exit();
     return;
   }
   shutdown_now();
@@ -311,11 +309,11 @@ void vesk_mw::on_close(wxCloseEvent &event) {
 // ---- connection manager, window side ----
 
 void vesk_mw::socket_connect(int port) {
-  button_panels_connecting();
+  panels.connecting();
   reset_output_state();
   show_local_text("\n");
   show_local_text("Connecting to server...\n");
-  main_display->refresh_all();
+  panels.main_display->refresh_all();
   // The hello line carries the first 32 characters of the uuid.
   char client_id[33];
   std::snprintf(client_id, sizeof client_id, "%.32s", vesk_system_settings.uuid);
@@ -326,8 +324,7 @@ void vesk_mw::socket_connect(int port) {
 void vesk_mw::connected() {
   tick_busy = true;
   parser.reset();
-  main_display->refresh_all();
-  input_window->select_history(1);
+  panels.connected();
 }
 
 void vesk_mw::socket_handler() {
@@ -342,16 +339,11 @@ void vesk_mw::handle_disconnect(const char *reason) {
   connection.close();
   ping_watch.reset();
   parser.reset();
-  // A diversion left open would send the next session's text to a closed popup or channel.
-  end_all_diversions();
-  input_window->select_history(0);
   connection_state = offline;
-  hide_connection_dialogs();
-  button_panels_connection_ended();
+  menu_actions.hide_connection_dialogs();
+  panels.connection_ended();
   SetTitle("Quorveth");
-  show_automap();
-  reset_status_panels();
-  vesk_ansi_display *d = main_display;
+  vesk_ansi_display *d = panels.main_display;
   d->set_color(normal, white);
   d->output_text("\n");
   d->output_text("\n");
@@ -369,7 +361,6 @@ void vesk_mw::handle_disconnect(const char *reason) {
   d->output_text(" menu option.\n");
   d->output_text("\n");
   d->refresh_all();
-  automap->clear();
   layout_windows();
   Refresh(false);
 }
@@ -391,9 +382,9 @@ void vesk_mw::send_command(const char *text, int echo) {
     return;
   last_command_time = (long)time(nullptr);
   // The echo comes first, so that the client's own commands are echoed too.
-  if (echo == 1 && !input_is_secret() && vesk_config::get_local_echo())
-    echo_command(text);
-  if (run_client_command(text))
+  if (echo == 1 && !panels.secret && vesk_config::get_local_echo())
+    commands.echo_command(text);
+  if (commands.run(text))
     return;
   if (connection.is_connected()) {
     send_line(text);
@@ -438,7 +429,7 @@ void vesk_mw::finish_browser_launch(const browser_launch &done) {
       show_local_text("\n");
       show_local_text(done.success_line.c_str());
       show_local_text("\n");
-      main_display->refresh_all();
+      panels.main_display->refresh_all();
     }
   } else {
     vesk_fixed_text message("\n\nSorry, but I can't seem invoke the FireFox browser.  This is the only browser I currently "
@@ -450,57 +441,16 @@ void vesk_mw::finish_browser_launch(const browser_launch &done) {
 }
 
 void vesk_mw::reset_output_state() {
-  main_display->text.follow_if_not();
-  main_display->reset_attributes();
-  main_display->output_text("\n");
+  panels.main_display->text.follow_if_not();
+  panels.main_display->reset_attributes();
+  panels.main_display->output_text("\n");
   parser.reset();
 }
 
-void vesk_mw::show_local_text(const char *text) { main_display->output_text(text); }
+void vesk_mw::show_local_text(const char *text) { panels.main_display->output_text(text); }
 
 // ---- the stream ----
 
-void vesk_mw::show_text_output(const char *text, int length) {
-  if (!channel_divert) {
-    output_display->process_text_data(text, length);
-    return;
-  }
-  bool taken = channel_display_text(text, length);
-  if (!taken || !vesk_config::get_channel_window_enable() || vesk_config::get_channel_window_dupe())
-    main_display->process_text_data(text, length);
-}
-
-void vesk_mw::on_chunk_begin() { main_display->interpreter.text_received = false; }
-
-void vesk_mw::on_chunk_end() {
-  // New text changes only the scrollback: the frame around it follows the scroll lock, which
-  // repaints it itself; repainting it too added a second paint and blit to every frame of a flood.
-  if (main_display->interpreter.text_received)
-    main_display->refresh_text();
-  channel_window_refresh();
-}
+void vesk_mw::on_chunk_begin() { panels.main_display->interpreter.text_received = false; }
 
 void vesk_mw::on_bell() { wxBell(); }
-
-// ---- focus ----
-
-int transfer_focus_main(wxWindow *window) {
-  if (!window) {
-    if (vesk_debug_level > 1)
-      format_message("Error in transfer_focus_main() - null w?\n");
-    return 0;
-  }
-  for (wxWindow *w = window; w; w = w->GetParent()) {
-    if (w == vesk_main_window) {
-      if (vesk_main_window->input_window)
-        vesk_main_window->input_window->SetFocus();
-      vesk_main_window->focus_return = 1;
-      return 1;
-    }
-    if (w->IsTopLevel())
-      return 0;
-  }
-  if (window->GetParent())
-    window->GetParent()->SetFocus();
-  return 0;
-}

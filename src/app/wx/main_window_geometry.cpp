@@ -22,7 +22,7 @@ wxRect screen_area(const wxWindow *window) {
 } // namespace
 
 void vesk_mw::apply_minimum_size(const vesk_layout_input &in) {
-  vesk_size min = vesk_minimum_client_size(in, main_display->text.get_line_height());
+  vesk_size min = vesk_minimum_client_size(in, panels.main_display->text.get_line_height());
   // The menu bar does not fold: it needs its whole width.
   if (const wxMenuBar *bar = GetMenuBar())
     min.width = std::max(min.width, bar->GetBestSize().GetWidth());

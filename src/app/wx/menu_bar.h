@@ -2,7 +2,7 @@
 // are set by id; a menu (the popup manager's) can be refilled from a list of items.
 #pragma once
 
-#include "app/menu_table.h"
+#include "ui/menu_table.h"
 #include "panels/popup_model.h"
 
 #include <vector>

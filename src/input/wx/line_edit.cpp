@@ -3,6 +3,7 @@
 #include "input/wx/line_edit.h"
 
 #include "input/input_frame.h"
+#include "net/connection_state.h"
 #include "support/fixed_text.h"
 #include "support/log.h"
 #include "text/ascii_transliteration.h"

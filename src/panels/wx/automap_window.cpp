@@ -2,15 +2,17 @@
 // blits what its painters draw; a click on a compass arrow sends that direction to the server.
 #include "panels/wx/automap_window.h"
 
-#include "app/wx/main_window.h"
 #include "config/settings.h"
 #include "drawing/themes.h"
 #include "drawing/wx/wx_font.h"
+#include "net/connection_state.h"
+#include "panels/wx/image_button.h"
 #include "sound/mixer.h"
 
 namespace {
 
-bool logged_in() { return vesk_main_window && vesk_main_window->connection_state == playing; }
+// The map's arrows go where the buttons' lines go.
+bool logged_in() { return vesk_buttons_target && vesk_buttons_target->button_connection_state() == playing; }
 
 } // namespace
 
@@ -41,7 +43,7 @@ void vesk_automap_renderer::on_mouse(wxMouseEvent &event) {
   }
   if (event.LeftDown()) {
     if (direction >= 1 && direction <= 10) {
-      vesk_main_window->send_command(vesk_automap_directions[direction].word, 1);
+      vesk_buttons_target->button_command(vesk_automap_directions[direction].word, 1);
       model.hovered_direction = direction;
       refresh();
     }

@@ -2,7 +2,7 @@
 // automap window ("main automap") around it with the header strip and frame.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "panels/automap.h"
 
 class vesk_automap_renderer : public vesk_embedded_window {

@@ -2,7 +2,7 @@
 // group over its engine model.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "panels/button_bars.h"
 #include "panels/wx/image_button.h"
 

@@ -2,7 +2,7 @@
 // engine's channel model; each channel has a tab button and a scrollback display.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "panels/channel_model.h"
 #include "panels/wx/image_button.h"
 

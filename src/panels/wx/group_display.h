@@ -2,7 +2,7 @@
 // over the main text; a thin shell over the engine's group model.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "panels/group_model.h"
 
 #include <string>

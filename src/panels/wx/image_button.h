@@ -2,7 +2,7 @@
 // the engine's button model and pictures; and the command and function-key buttons of the bars.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "panels/image_button.h"
 
 #include <functional>

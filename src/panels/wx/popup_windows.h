@@ -2,7 +2,7 @@
 // that owns it, and the manager (the popup button bar) over the engine's popup model.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "panels/popup_model.h"
 #include "panels/wx/image_button.h"
 

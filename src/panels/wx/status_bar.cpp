@@ -1,7 +1,7 @@
 // Status bar and sky windows: layout, paint and mouse go to the engine; the window blits.
 #include "panels/wx/status_bar.h"
 
-#include "app/wx/app.h"
+#include "ui/wx/pictures.h"
 #include "config/settings.h"
 #include "panels/wx/panel_support.h"
 #include "support/random.h"

@@ -2,7 +2,7 @@
 // over the engine's status bar model and painters, forwarding size, mouse and paint.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "panels/status_bar_model.h"
 
 #include <string>

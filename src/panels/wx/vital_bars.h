@@ -2,7 +2,7 @@
 // the engine model that the "hp", "enemyhp", "xpp" and "ncombat" tags feed.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "panels/vital_bars_model.h"
 
 #include <string>

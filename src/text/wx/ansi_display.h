@@ -3,7 +3,7 @@
 // passes toolkit events to the engine.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "text/ansi_interpreter.h"
 #include "text/text_buffer.h"
 

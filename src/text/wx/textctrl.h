@@ -3,7 +3,7 @@
 // selection and link clicks are the engine selector's; this window holds the clipboard and capture.
 #pragma once
 
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "text/color_flash.h"
 #include "text/text_selection.h"
 

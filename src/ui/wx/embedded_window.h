@@ -2,7 +2,7 @@
 // flash its frame, and a group of child windows placed as one block.
 #pragma once
 
-#include "app/animation.h"
+#include "ui/animation.h"
 #include "drawing/bitmap.h"
 #include "drawing/wx/wx_blit.h"
 
@@ -100,7 +100,21 @@ public:
   wxWindow *owner = nullptr;
 };
 
-// Walks up from window to the main window and hands it the keyboard focus (defined by the main window).
+// Where the keyboard goes back to after a click on a panel: the application's main window, which
+// gives it to its input line.
+class vesk_keyboard_home {
+public:
+  virtual ~vesk_keyboard_home() = default;
+  // The top-level window whose panels give the keyboard back.
+  virtual wxWindow *home_window() = 0;
+  virtual void take_keyboard() = 0;
+};
+// Set by the application while its main window exists; null otherwise.
+extern vesk_keyboard_home *vesk_keyboard_home_window;
+
+// Walks up from window: inside the home window the keyboard goes back there (1); in another
+// top-level window nothing happens (0); a window without a top-level parent gives its parent the
+// focus (0).
 int transfer_focus_main(wxWindow *window);
 
 // Paints the window's update where its child panels leave it uncovered, a band of `rows` rows

@@ -1,9 +1,13 @@
-// The main window's menus: building the bar from the menu table, one handler per action, the
-// confirmation dialogs, the font dialogs and the Save Logfile dialog.
+// The menus: building the bar from the menu table, one handler per action, the confirmation
+// dialogs, the font dialogs and the Save Logfile dialog.
+#include "app/wx/menu_actions.h"
+
 #include "app/wx/main_window.h"
+#include "app/wx/panel_set.h"
+#include "text/log_export.h"
 
 #include "app/log_file_name.h"
-#include "app/web_links.h"
+#include "update/web_links.h"
 #include "app/wx/confirm_dialog.h"
 #include "drawing/wx/wx_font.h"
 #include "input/key_table.h"
@@ -22,73 +26,73 @@ namespace {
 // The dialogs act through the main window.
 class mw_dialog_actions : public vesk_dialog_actions {
 public:
-  explicit mw_dialog_actions(vesk_mw *mw) : mw(mw) {}
-  void send_command(const char *text, int echo) override { mw->send_command(text, echo); }
-  void system_shutdown_handler() override { mw->system_shutdown_handler(); }
+  explicit mw_dialog_actions(vesk_mw &mw) : mw(mw) {}
+  void send_command(const char *text, int echo) override { mw.send_command(text, echo); }
+  void system_shutdown_handler() override { mw.system_shutdown_handler(); }
 
 private:
-  vesk_mw *mw;
+  vesk_mw &mw;
 };
 
 } // namespace
 
-void vesk_mw::build_menus() {
-  SetMenuBar(menus.build());
+void vesk_menu_actions::build() {
+  mw.SetMenuBar(menus.build());
   vesk_textctrl::open_url_handler = [](const char *url) {
     if (vesk_main_window)
       vesk_main_window->open_url(url);
   };
   for (int i = 0; i < vesk_menu_item_count; i++)
     if (vesk_menu_items[i].id > 0)
-      Bind(wxEVT_MENU, &vesk_mw::on_menu, this, vesk_menu_items[i].id);
-  static mw_dialog_actions actions(this);
+      mw.Bind(
+          wxEVT_MENU,
+          [this](wxCommandEvent &event) {
+            if (const vesk_menu_item *item = vesk_find_menu_item(event.GetId()))
+              run(*item);
+          },
+          vesk_menu_items[i].id);
+  static mw_dialog_actions actions(mw);
   for (int d = 0; d < vesk_dialog_count; d++)
-    dialogs[d] = new vesk_confirm_dialog(this, vesk_dialogs[d], actions);
+    dialogs[d] = new vesk_confirm_dialog(&mw, vesk_dialogs[d], actions);
   vesk_config::check_all_menu_items();
-  check_menu_item(34, vesk_config::GetSystemAudio() != 0);
+  menus.check(34, vesk_config::GetSystemAudio() != 0);
 }
 
-void vesk_mw::check_menu_item(int id, bool checked) { menus.check(id, checked); }
-
-void vesk_mw::fill_popups_menu(const std::vector<vesk_popup_menu_item> &items) {
+void vesk_menu_actions::fill_popups_menu(const std::vector<vesk_popup_menu_item> &items) {
   vesk_menu_bar::refill(menus.find_menu(vesk_popups_menu_label), items);
 }
 
-void vesk_mw::on_menu(wxCommandEvent &event) {
-  if (const vesk_menu_item *item = vesk_find_menu_item(event.GetId()))
-    run_menu_item(*item);
-}
-
-void vesk_mw::run_menu_item(const vesk_menu_item &item) {
+void vesk_menu_actions::run(const vesk_menu_item &item) {
+  vesk_panel_set &panels = mw.panels;
   switch (item.action) {
   case vesk_menu_no_action:
     return;
   case vesk_menu_connect:
-    if (connection.is_connected()) {
-      reset_output_state();
-      show_local_text("\nYou are already connected to the server.\n");
+    if (mw.connection.is_connected()) {
+      mw.reset_output_state();
+      mw.show_local_text("\nYou are already connected to the server.\n");
     } else {
-      send_command("connect", 0);
+      mw.send_command("connect", 0);
     }
     break;
   case vesk_menu_disconnect:
-    // A connect under way can be given up as a connection can.
-    run_exit_step(vesk_menu_file_disconnect(connection.is_connected() || connection.is_connecting(), connection_state));
+    // A connect under way can be given up as a mw.connection can.
+    run_exit_step(vesk_menu_file_disconnect(mw.connection.is_connected() || mw.connection.is_connecting(), mw.connection_state));
     break;
   case vesk_menu_save_log:
     save_logfile();
     break;
   case vesk_menu_clear_scrollback:
-    main_display->interpreter.clear();
-    channel_clear_all();
-    reset_output_state();
-    show_local_text("\n");
-    show_local_text("\n");
-    show_local_text("Scrollback cleared.\n");
-    show_local_text("\n");
+    panels.main_display->interpreter.clear();
+    panels.channel_clear_all();
+    mw.reset_output_state();
+    mw.show_local_text("\n");
+    mw.show_local_text("\n");
+    mw.show_local_text("Scrollback cleared.\n");
+    mw.show_local_text("\n");
     break;
   case vesk_menu_save_and_quit:
-    menu_file_save_and_quit();
+    save_and_quit();
     return;
   case vesk_menu_quit:
     verify_program_exit();
@@ -97,7 +101,7 @@ void vesk_mw::run_menu_item(const vesk_menu_item &item) {
     if (item.get && item.set)
       item.set(item.get() ? 0 : 1);
     // The toolkit flips a check item on its own; the setter may not have changed anything.
-    check_menu_item(item.id, item.get && item.get() != 0);
+    menus.check(item.id, item.get && item.get() != 0);
     return;
   case vesk_menu_choose_setting:
     if (item.set)
@@ -116,14 +120,14 @@ void vesk_mw::run_menu_item(const vesk_menu_item &item) {
     return;
   case vesk_menu_font_colors: {
     vesk_config::set_font_colors_setting(item.value);
-    main_display->interpreter.select_color_scheme(item.value);
-    reset_output_state();
-    show_local_text("\n");
-    show_local_text("\n");
-    show_local_text("Future text will now use ");
-    show_local_text(vesk_font_colors_palette(item.value));
-    show_local_text(" ansi colors.\n");
-    show_local_text("\n");
+    panels.main_display->interpreter.select_color_scheme(item.value);
+    mw.reset_output_state();
+    mw.show_local_text("\n");
+    mw.show_local_text("\n");
+    mw.show_local_text("Future text will now use ");
+    mw.show_local_text(vesk_font_colors_palette(item.value));
+    mw.show_local_text(" ansi colors.\n");
+    mw.show_local_text("\n");
     break;
   }
   case vesk_menu_bigger_font:
@@ -133,7 +137,7 @@ void vesk_mw::run_menu_item(const vesk_menu_item &item) {
     if (size > 0 && next != size) {
       vesk_config::set_font_size(next);
       vesk_config::apply_font();
-      fonts_to_panels();
+      mw.fonts_to_panels();
     }
     return;
   }
@@ -147,90 +151,85 @@ void vesk_mw::run_menu_item(const vesk_menu_item &item) {
     vesk_config::set_automap_display(vesk_config::get_automap_display() ? 0 : 1);
     // The setter moves the map and lays the window out; the mark is set again for the case
     // where there is no configuration to change.
-    check_menu_item(69, vesk_config::get_automap_display() != 0);
+    menus.check(69, vesk_config::get_automap_display() != 0);
     return;
   case vesk_menu_docked_map:
     if (!vesk_config::get_automap_display())
       vesk_config::set_automap_display(1);
     vesk_config::set_automap_docked(vesk_config::get_automap_docked() ? 0 : 1);
-    check_menu_item(70, vesk_config::get_automap_docked() != 0);
+    menus.check(70, vesk_config::get_automap_docked() != 0);
     return;
   case vesk_menu_map_size:
-    automap_set_size(item.value);
+    panels.automap_set_size(item.value);
     return;
   case vesk_menu_map_bigger:
-    automap_bigger();
+    panels.automap_bigger();
     return;
   case vesk_menu_map_smaller:
-    automap_smaller();
+    panels.automap_smaller();
     return;
   case vesk_menu_web_link:
     if (const vesk_web_link *link = vesk_find_web_link(item.id)) {
       vesk_fixed_text url;
       vesk_web_url(link->path, link->help_server, url);
-      launch_browser_or_explain(url.c_str(), link->line);
+      mw.launch_browser_or_explain(url.c_str(), link->line);
     }
     return;
   case vesk_menu_keyboard_help:
-    show_keyboard_help();
+    mw.commands.show_keyboard_help();
     return;
   case vesk_menu_basic_commands:
-    show_ingame_help(0);
+    mw.commands.show_ingame_help(0);
     return;
   case vesk_menu_more_commands:
-    show_ingame_help(1);
+    mw.commands.show_ingame_help(1);
     return;
   case vesk_menu_about:
-    show_version_text();
+    mw.commands.show_version_text();
     return;
   }
-  main_display->refresh_all();
+  panels.main_display->refresh_all();
 }
 
-void vesk_mw::run_exit_step(const vesk_exit_step &step) {
+void vesk_menu_actions::run_exit_step(const vesk_exit_step &step) {
   if (step.message) {
-    reset_output_state();
-    show_local_text(step.message);
-    main_display->refresh_all();
+    mw.reset_output_state();
+    mw.show_local_text(step.message);
+    mw.panels.main_display->refresh_all();
   }
   if (step.send)
-    send_command(step.send, 0);
+    mw.send_command(step.send, 0);
   if (step.dialog != vesk_no_dialog)
     show_dialog(step.dialog);
   if (step.exit_now)
-    system_shutdown_handler();
+    mw.system_shutdown_handler();
 }
 
-void vesk_mw::show_dialog(int dialog) {
+void vesk_menu_actions::show_dialog(int dialog) {
   if (dialog >= 0 && dialog < vesk_dialog_count && dialogs[dialog])
     dialogs[dialog]->show_centred();
 }
 
-void vesk_mw::hide_connection_dialogs() {
+void vesk_menu_actions::hide_connection_dialogs() {
   for (vesk_confirm_dialog *dialog : dialogs)
     if (dialog && dialog->form.needs_connection)
       dialog->Hide();
 }
 
-void vesk_mw::verify_program_exit() {
-  run_exit_step(vesk_verify_program_exit(connection.is_connected(), connection_state));
+void vesk_menu_actions::verify_program_exit() {
+  run_exit_step(vesk_verify_program_exit(mw.connection.is_connected(), mw.connection_state));
 }
 
-void vesk_mw::menu_file_save_and_quit() {
-  run_exit_step(vesk_menu_file_save_and_quit(connection.is_connected(), connection_state));
+void vesk_menu_actions::save_and_quit() {
+  run_exit_step(vesk_menu_file_save_and_quit(mw.connection.is_connected(), mw.connection_state));
 }
 
-void vesk_mw::verify_disconnect() {
-  if (connection.is_connected() && (connection_state == creating || connection_state == playing))
-    run_exit_step(vesk_menu_file_disconnect(true, connection_state));
-}
-
-void vesk_mw::change_font(bool button_font) {
+void vesk_menu_actions::change_font(bool button_font) {
   vesk_font *current = button_font ? vesk_small_fixed_font : vesk_main_text_font;
   wxFontData data;
   if (current)
     data.SetInitialFont(current->toolkit_font());
-  wxFontDialog dialog(this, data);
+  wxFontDialog dialog(&mw, data);
   if (dialog.ShowModal() != wxID_OK)
     return;
   wxFont chosen = dialog.GetFontData().GetChosenFont();
@@ -243,7 +242,7 @@ void vesk_mw::change_font(bool button_font) {
     vesk_config::capture_text_font(description.c_str(), chosen.GetPointSize());
   }
   vesk_config::apply_font();
-  fonts_to_panels();
+  mw.fonts_to_panels();
 }
 
 namespace {
@@ -264,12 +263,12 @@ void log_filter_changed(GObject *object, GParamSpec *, gpointer) {
 
 } // namespace
 
-void vesk_mw::save_logfile() {
+void vesk_menu_actions::save_logfile() {
   // The character's name and today's date, as HTML (the first filter), in the folder used last.
   vesk_fixed_text name;
   vesk_suggested_log_name(vesk_config::get_name(), std::time(nullptr), false, name);
   const std::string &folder = vesk_system_settings.log_folder;
-  wxFileDialog dialog(this, "Save Logfile", wxString(folder.c_str(), *wxConvFileName), name.c_str(),
+  wxFileDialog dialog(&mw, "Save Logfile", wxString(folder.c_str(), *wxConvFileName), name.c_str(),
                       "Save as HTML|*.html|Save as Plain Text|*.txt", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                       wxDefaultPosition, wxDefaultSize, "filedlg");
   g_signal_connect(dialog.GetHandle(), "notify::filter", G_CALLBACK(log_filter_changed), nullptr);
@@ -284,4 +283,16 @@ void vesk_mw::save_logfile() {
     vesk_system_settings.log_folder = directory.data();
   // The chosen filter decides the format, whatever the name's extension.
   save_log_to(path.data() ? path.data() : "", dialog.GetFilterIndex() == 1);
+}
+
+bool vesk_menu_actions::save_log_to(const char *path, bool plain_text) {
+  vesk_log_format format = plain_text ? vesk_log_format_text : vesk_log_format_html;
+  // The log is written before the report, so the report is not in it.
+  vesk_log_outcome outcome = vesk_save_log(mw.panels.main_display->interpreter, path, format);
+  vesk_fixed_text message;
+  vesk_log_save_message(outcome, path, format, message);
+  // No output reset: it would cut a tag that is half received into text on the screen.
+  mw.show_local_text(message.c_str());
+  mw.panels.main_display->refresh_all();
+  return outcome == vesk_log_saved;
 }

@@ -1,6 +1,6 @@
 // Panel base and the text display as real windows: geometry rules, the paint path from the
 // engine's bitmap to the screen, and coloured server text read back from the window.
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
 #include "drawing/wx/wx_font.h"
 #include "text/wx/ansi_display.h"
 #include "text/wx/textctrl.h"
@@ -14,9 +14,6 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
-
-// The main window provides this; these tests have none, so focus stays where it is.
-int transfer_focus_main(wxWindow *) { return 0; }
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The main window's menu tree, its web pages and palette names.
-#include "app/menu_table.h"
+#include "ui/menu_table.h"
 
 #include "config/settings.h"
 

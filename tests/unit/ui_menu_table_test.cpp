@@ -2,7 +2,7 @@
 // against their settings and marks, the font size limits, the quit and disconnect decisions in
 // every connection state, and the confirmation dialogs with the lines their buttons send.
 #include "app/exit_dialogs.h"
-#include "app/menu_table.h"
+#include "ui/menu_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 // Panel base: paint into the back buffer, then one blit; sizes change only through set_geometry.
-#include "app/wx/embedded_window.h"
+#include "ui/wx/embedded_window.h"
+
+#include "support/log.h"
 
 #include <algorithm>
 #include <wx/dcclient.h>
@@ -151,4 +153,26 @@ void vesk_paint_uncovered_bands(wxWindow *window, int height, int rows, int orig
 void vesk_embedded_window::on_focus(wxFocusEvent &event) {
   transfer_focus_main(this);
   event.Skip();
+}
+
+vesk_keyboard_home *vesk_keyboard_home_window = nullptr;
+
+int transfer_focus_main(wxWindow *window) {
+  if (!window) {
+    if (vesk_debug_level > 1)
+      format_message("Error in transfer_focus_main() - null w?\n");
+    return 0;
+  }
+  vesk_keyboard_home *home = vesk_keyboard_home_window;
+  for (wxWindow *w = window; w; w = w->GetParent()) {
+    if (home && w == home->home_window()) {
+      home->take_keyboard();
+      return 1;
+    }
+    if (w->IsTopLevel())
+      return 0;
+  }
+  if (window->GetParent())
+    window->GetParent()->SetFocus();
+  return 0;
 }

@@ -1,5 +1,5 @@
 // The animation list and the frame flash that panels share.
-#include "app/animation.h"
+#include "ui/animation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Host names of the game's web server and the page URLs built on them.
-#include "app/web_links.h"
+#include "update/web_links.h"
 
 #include "support/host_port.h"
 

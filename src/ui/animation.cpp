@@ -1,5 +1,5 @@
 // Animation list and frame flash; GUI thread only, so plain pointers without locks.
-#include "app/animation.h"
+#include "ui/animation.h"
 
 #include "support/log.h"
 
