@@ -84,6 +84,8 @@ const field_entry fields[] = {
     RANGE(channel_window_height, 25, 10, 80, 25),
     SWITCH(channel_window_dupe, 1),
     SWITCH(colorflash_enable, 1),
+    // Whether this character's sessions are written to a log file as they are played.
+    SWITCH(session_log, 0),
     // The user's, whichever character plays: the main window's place on the desktop (a width of
     // 0: none saved yet) and the folder the log was last saved to.
     SYSTEM_NUMBER(window_x, 0, rule_none, 0, 0, 0),
@@ -204,6 +206,7 @@ void vesk_config_host::button_theme_changed(int) {}
 void vesk_config_host::background_theme_changed(int, int) {}
 void vesk_config_host::channel_window_changed(int) {}
 void vesk_config_host::automap_changed() {}
+void vesk_config_host::session_log_changed(int) {}
 bool vesk_config_host::start_audio() { return true; }
 void vesk_config_host::stop_audio() {}
 void vesk_config_host::configuration_selected() {}
@@ -552,6 +555,7 @@ void vesk_config::reset_to_defaults() {
   set_url_hotlinking(config->url_hotlinking);
   set_channel_window_dupe(config->channel_window_dupe);
   set_colorflash_enable(config->colorflash_enable);
+  set_session_log(config->session_log);
   check_all_menu_items();
   host().configuration_selected();
   host().fonts_to_panels();

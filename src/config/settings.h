@@ -72,6 +72,8 @@ public:
   virtual void channel_window_changed(int on);                          // enabled or disabled
   // set_automap_display, set_automap_docked: the map is shown, hidden or moved and laid out.
   virtual void automap_changed();
+  // set_session_log: the session log starts or stops.
+  virtual void session_log_changed(int on);
   // SetSystemAudio; start gives false when the output cannot be opened. The default opens nothing
   // and reports success.
   virtual bool start_audio();
@@ -132,6 +134,7 @@ public:
   int channel_window_height;
   int channel_window_dupe;
   int colorflash_enable;
+  int session_log;
   // Popup geometry; lookups take the first record with the name.
   std::vector<vesk_popup_geometry> popup_windows;
   // Not saved: the mode the group display had when it was last turned off, which turning it on
@@ -285,6 +288,8 @@ public:
   static void set_channel_window_dupe(int value);
   static int get_colorflash_enable();
   static void set_colorflash_enable(int value);
+  static int get_session_log();
+  static void set_session_log(int value);
 
   // The current configuration's name and fonts ("" when there is none).
   static const char *get_name();

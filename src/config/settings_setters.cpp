@@ -128,6 +128,7 @@ void vesk_config::check_all_menu_items() {
   check_if_known(background_theme_menu_id(c->current_background_theme));
   check_if_known(background_pattern_menu_id(c->theme_bg_setting));
   check(25, c->colorflash_enable);
+  check(120, c->session_log);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,6 +174,7 @@ VESK_CONFIG_GETTER(channel_window_enable)
 VESK_CONFIG_GETTER(channel_window_height)
 VESK_CONFIG_GETTER(channel_window_dupe)
 VESK_CONFIG_GETTER(colorflash_enable)
+VESK_CONFIG_GETTER(session_log)
 
 #undef VESK_CONFIG_GETTER
 
@@ -250,6 +252,13 @@ void vesk_config::set_colorflash_enable(int value) {
     return;
   check(25, value);
   host().mark_settings_changed();
+}
+
+void vesk_config::set_session_log(int value) {
+  if (!store(&vesk_config::session_log, value, false))
+    return;
+  check(120, value);
+  host().session_log_changed(value);
 }
 
 // These four have menu items too, whose marks follow the value like every other check item.

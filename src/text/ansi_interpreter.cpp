@@ -274,6 +274,8 @@ void vesk_ansi_interpreter::emit_ascii(const char *t, int length) {
     else
       text.append_bytes(t, length);
   }
+  if (shown_text_sink)
+    shown_text_sink->shown_text(t, length);
   if (processes_lines)
     collect_line(t, length);
 }

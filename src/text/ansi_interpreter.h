@@ -19,6 +19,14 @@ class vesk_text_buffer;
 // does not reach a line buffer.
 extern bool vesk_line_complete_guard;
 
+// Takes the text a display shows as it is shown: printable ASCII, tabs and newlines, without
+// colour codes (the session log reads the main display through one).
+class vesk_shown_text_sink {
+public:
+  virtual ~vesk_shown_text_sink() = default;
+  virtual void shown_text(const char *text, int length) = 0;
+};
+
 class vesk_ansi_interpreter {
 public:
   enum { state_text = 1, state_escape = 2 };
@@ -109,6 +117,8 @@ public:
   bool scrollbar_shown = true;
   // Whether the last layout had room for the scroll bar.
   bool scrollbar_fits = true;
+  // Given every run of text as the render list takes it; null for none.
+  vesk_shown_text_sink *shown_text_sink = nullptr;
 
 private:
   void emit(const char *text, int length, bool ascii);

@@ -44,6 +44,7 @@ const vesk_menu_item vesk_menu_items[] = {
     item(2, "&Disconnect", vesk_menu_disconnect),
     separator(),
     item(3, "&Save Logfile", vesk_menu_save_log),
+    check(120, "L&og This Session", C::get_session_log, C::set_session_log),
     separator(),
     item(6, "C&lear Scrollback", vesk_menu_clear_scrollback),
     separator(),

@@ -165,6 +165,7 @@ struct recording_host : vesk_config_host {
   void button_theme_changed(int theme) override { add("button_theme " + n(theme)); }
   void background_theme_changed(int t, int p) override { add("background " + n(t) + " " + n(p)); }
   void channel_window_changed(int on) override { add("channel_window " + n(on)); }
+  void session_log_changed(int on) override { add("session_log " + n(on)); }
   bool start_audio() override {
     add("start_audio");
     return audio_opens;
@@ -244,6 +245,7 @@ TEST(CharacterFile, WrittenWithDefaultsInFileOrder) {
   <channel_window_height>25</channel_window_height>
   <channel_window_dupe>1</channel_window_dupe>
   <colorflash_enable>1</colorflash_enable>
+  <session_log>0</session_log>
   <popup_window_list>
     <single_popup_window>
       <name>Inventory</name>
@@ -273,7 +275,7 @@ TEST(CharacterFile, RoundTripKeepsEveryField) {
                      &a.hpbar_enable, &a.enemy_hp_display, &a.enemy_hpbar_enable, &a.popup_display,
                      &a.mw_scrollbar_enable, &a.locking_scrollback_enable, &a.group_status_inverted_bars,
                      &a.automap_docked, &a.automap_display, &a.channel_window_enable, &a.channel_window_dupe,
-                     &a.colorflash_enable};
+                     &a.colorflash_enable, &a.session_log};
   for (int *value : switches)
     *value = !*value;
   a.group_status_display = 2;
@@ -510,6 +512,8 @@ const setting_row setting_rows[] = {
      "check 23 1|channel_window 1|relayout|status"},
     {"colorflash_enable", vesk_config::set_colorflash_enable, vesk_config::get_colorflash_enable, 0,
      "check 25 0|status"},
+    {"session_log", vesk_config::set_session_log, vesk_config::get_session_log, 1, "check 120 1|session_log 1"},
+    {"session_log", vesk_config::set_session_log, vesk_config::get_session_log, 0, "check 120 0|session_log 0"},
     {"font_size", vesk_config::set_font_size, vesk_config::get_font_size, 14, ""},
     {"button_font_size", vesk_config::set_button_font_size, vesk_config::get_button_font_size, 8, ""},
 };
@@ -621,7 +625,7 @@ TEST(Registry, LoginsNameTheDefaultThenCopyIt) {
     EXPECT_EQ(calls.rfind("check 51 1|check 36 1|check 57 1|button_theme 1|status|check 26 0", 0), 0u) << calls;
     EXPECT_NE(calls.find("check 14 0"), std::string::npos) << calls;
     EXPECT_NE(calls.find("check 21 1|check 22 1|check 9 1"), std::string::npos) << calls;
-    EXPECT_NE(calls.find("check 25 1|configuration_selected|text_font Fixed 9 9|button_font Sans 7 7|fonts_to_panels"),
+    EXPECT_NE(calls.find("check 25 1|check 120 0|configuration_selected|text_font Fixed 9 9|button_font Sans 7 7|fonts_to_panels"),
               std::string::npos)
         << calls;
     vesk_config::capture_text_font("Mono Bold 12", 12);
@@ -859,6 +863,7 @@ TEST(Registry, ResetToDefaultsAndFonts) {
     vesk_config::set_status_bar(0);
     vesk_config::set_current_layout(0);
     vesk_config::set_automap_size(30);
+    vesk_config::set_session_log(1);
     host.take();
     vesk_config::reset_to_defaults();
     EXPECT_EQ(vesk_config::get_local_echo(), 1);
@@ -872,7 +877,7 @@ TEST(Registry, ResetToDefaultsAndFonts) {
     EXPECT_EQ(vesk_config::current_char_cfg->popup_windows.size(), 1u);
     std::string calls = host.take();
     EXPECT_EQ(calls.rfind("check 26 0|check 28 1|check 27 1|status|check 29 1|check 31 0|check 32 1|check 24 1|status|check 25 1|"
-                          "status|check 26 0",
+                          "status|check 120 0|session_log 0|check 26 0",
                           0),
               0u)
         << calls;

@@ -56,7 +56,7 @@ std::vector<std::string> flatten() {
 TEST(MenuTable, EveryItemInOrder) {
   const std::vector<std::string> expected = {
       "&File: 1 &Connect normal", "&File: 2 &Disconnect normal", "&File: -", "&File: 3 &Save Logfile normal",
-      "&File: -", "&File: 6 C&lear Scrollback normal", "&File: -", "&File: 4 Save and &Quit normal",
+      "&File: 120 L&og This Session check", "&File: -", "&File: 6 C&lear Scrollback normal", "&File: -", "&File: 4 Save and &Quit normal",
       "&File: 5 Q&uit normal",
       "&Preferences/Layout: 7 Embedded radio", "&Preferences/Layout: 8 Left Top radio",
       "&Preferences/Layout: 9 Left Bottom radio",
@@ -113,7 +113,7 @@ TEST(MenuTable, EveryItemInOrder) {
       EXPECT_EQ(letters.find(letter), std::string::npos) << vesk_menu_items[i].label;
       letters += letter;
     }
-  EXPECT_EQ(letters, "cdslqu");
+  EXPECT_EQ(letters, "cdsolqu");
   // No accelerator collides with Control-Q of the input line: menu labels carry no "\t".
   for (int i = 0; i < vesk_menu_item_count; i++)
     if (vesk_menu_items[i].label) {
@@ -188,7 +188,7 @@ TEST_F(MenuSettings, CheckItemsToggleTheirSettingAndTheMarkFollows) {
       EXPECT_TRUE(host.any_mark(m.id, next != 0)) << m.label << " to " << next;
     }
   }
-  EXPECT_EQ(checks, 24);
+  EXPECT_EQ(checks, 25);
 }
 
 TEST_F(MenuSettings, RadioItemsChooseTheirValueAndTheMarkFollows) {

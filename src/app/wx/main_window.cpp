@@ -82,6 +82,7 @@ void vesk_mw::delayed_initialization() {
   vesk_config::set_host(&settings_host);
 
   panels.create();
+  session_recorder.watch(panels.main_display->interpreter);
   menu_actions.build();
 
   SetBackgroundColour(*wxBLACK);
@@ -206,6 +207,9 @@ bool vesk_mw::OnTimer() {
   }
   socket_handler();
   run_animations(20);
+  vesk_fixed_text log_failure;
+  if (session_recorder.tick(vesk_gettimeofday_useconds(), log_failure))
+    queue_local_message(log_failure.c_str());
   if (connection_state == playing && settings_changed) {
     settings_changed = 0;
     vesk_fixed_text line;
@@ -280,6 +284,7 @@ void vesk_mw::save_settings() {
 }
 
 void vesk_mw::shutdown_now() {
+  session_recorder.exit();
   release_audio();
   panels.close_popups();
   remember_window_place();
@@ -361,6 +366,7 @@ void vesk_mw::handle_disconnect(const char *reason) {
   d->output_text(" menu option.\n");
   d->output_text("\n");
   d->refresh_all();
+  session_recorder.connection_ended();
   layout_windows();
   Refresh(false);
 }

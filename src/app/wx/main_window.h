@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/layout.h"
+#include "app/session_recorder.h"
 #include "app/wx/command_runner.h"
 #include "app/wx/menu_actions.h"
 #include "app/wx/panel_set.h"
@@ -69,6 +70,7 @@ public:
   vesk_menu_actions menu_actions{*this};
   vesk_command_runner commands{*this};
   vesk_settings_host settings_host{*this};
+  vesk_session_recorder session_recorder;
 
   vesk_connection connection;
   vesk_stream_parser parser;

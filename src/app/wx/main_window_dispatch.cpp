@@ -46,6 +46,7 @@ void vesk_mw::tag_login(const char *data) {
   if (vesk_login_name(data, name)) {
     SetTitle(wxString("Quorveth - Player ") + vesk_text_from_server(name.c_str()));
     vesk_config::select_config(name.c_str());
+    session_recorder.logged_in(name.c_str());
   }
   login_time = (long)time(nullptr);
   connection_state = playing;

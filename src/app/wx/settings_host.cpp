@@ -120,3 +120,5 @@ void vesk_settings_host::configuration_selected() {
   mw.panels.configuration_selected();
   mw.relayout();
 }
+
+void vesk_settings_host::session_log_changed(int on) { mw.session_recorder.setting_changed(on != 0); }

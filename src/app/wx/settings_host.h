@@ -33,6 +33,7 @@ public:
   void stop_audio() override;
   void configuration_selected() override;
   void fonts_to_panels() override;
+  void session_log_changed(int on) override;
 
 private:
   vesk_mw &mw;
