@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The same 20 MB of coloured game text sent to TinyFugue (plain TCP, under tmux 80 x 24) and to the
 client (TLS, under Xvfb), in turn for a few rounds, with the CPU each spends (the figures are the
-medians); then the client's idle CPU and memory beside a bare wxWidgets program with a 20 ms timer.
+medians), the client twice a round: the second time with File / Log This Session on; then the
+client's idle CPU and memory beside a bare wxWidgets program with a 20 ms timer.
 Prints "figure: <name> <value>".
 
     /usr/bin/python3 bench/flood_race.py [--binary PATH] [--bare PATH] [--mb 20] [--rounds 3]
@@ -158,7 +159,31 @@ def race_tf(data):
         server.close()
 
 
-def race_client(data, lines, certs, perf_file=None):
+def turn_on_session_log(s):
+    """File / Log This Session from the keyboard; the folder that then holds the log."""
+    logs = os.path.join(s.home, ".Quorveth", "logs")
+    s.xdotool("mousemove", "--window", s.window, *s.input_point)
+    time.sleep(0.3)
+    s.xdotool("key", "alt+f")
+    s.wait_screen("file_menu", lambda shot: min(shot.pixel(60, 70) + shot.pixel(60, 150)) > 200, 20,
+                  "the file menu open")
+    time.sleep(0.3)
+    s.xdotool("key", "o")
+    harness.wait_for(lambda: os.path.isdir(logs) and os.listdir(logs), 20, "the session log file")
+    return logs
+
+
+def logged_lines(logs, lines):
+    """Whether the session log holds the flood's last line, which counts the lines before it."""
+    for name in os.listdir(logs):
+        with open(os.path.join(logs, name), "rb") as f:
+            f.seek(max(0, os.path.getsize(f.name) - 4096))
+            if f"Flood done: {lines} lines.".encode() in f.read():
+                return True
+    return False
+
+
+def race_client(data, lines, certs, perf_file=None, logging=False):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(os.path.join(certs, "cert.pem"), os.path.join(certs, "key.pem"))
     server = OneShotServer(data, context)
@@ -166,8 +191,11 @@ def race_client(data, lines, certs, perf_file=None):
     with harness.Session("flood_race", server=False, server_address=f"127.0.0.1:{server.port}") as s:
         start = {}
         perf = []
+        logs = []
 
         def before_send():
+            if logging:
+                logs.append(turn_on_session_log(s))
             if perf_file:
                 perf.append(subprocess.Popen(["perf", "record", "-F", "4999", "-g", "-o", perf_file, "-p",
                                               str(s.client.pid)], stdout=subprocess.DEVNULL,
@@ -191,6 +219,8 @@ def race_client(data, lines, certs, perf_file=None):
         shot, (k, m) = s.wait_screen("flood_done", lambda sc: reader.find(sc, r"^Flood done: (\d+) lines\.$"), 60)
         below = reader.read(shot)[len(reader.read(shot)) - k:] if k else []
         shown = int(m.group(1)) == lines and not any(line.strip() for line in below)
+        if logging:
+            shown = shown and logged_lines(logs[0], lines)
         grown = s.rss_kb() - start["rss"]
         server.close()
         return end - start["cpu"], wall, pings, shown, grown, split
@@ -260,22 +290,27 @@ def main():
                         "-subj", "/CN=localhost", "-keyout", os.path.join(certs, "key.pem"),
                         "-out", os.path.join(certs, "cert.pem")], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        rounds = []
+        rounds, logging = [], []
         for n in range(opts.rounds):
             # TinyFugue and the client in turn, so that both meet the machine's same moods.
             tf = race_tf(data)
             perf = opts.perf and n == 0 and os.path.abspath(opts.perf)
             rounds.append((tf,) + race_client(data, lines, certs, perf))
+            logging.append(race_client(data, lines, certs, logging=True))
             tf, client, wall = rounds[-1][:3]
             user, system = rounds[-1][6]
             print(f"round {n + 1}: TinyFugue {tf:.3f} s, client {client:.3f} s ({client / tf:.3f}; user {user:.2f} s, "
-                  f"system {system:.2f} s), client wall {wall:.2f} s", flush=True)
+                  f"system {system:.2f} s), client wall {wall:.2f} s, client logging {logging[-1][0]:.3f} s",
+                  flush=True)
     finally:
         shutil.rmtree(certs, ignore_errors=True)
     median = statistics.median
     tf, client = median(r[0] for r in rounds), median(r[1] for r in rounds)
     figure("flood_cpu_s_tf", f"{tf:.3f}")
     figure("flood_cpu_s_client", f"{client:.3f}")
+    figure("flood_cpu_s_client_logging", f"{median(r[0] for r in logging):.3f}")
+    figure("flood_cpu_logging_ratio", f"{median(r[0] / c[1] for r, c in zip(logging, rounds)):.3f}")
+    figure("flood_log_holds_last_line", 1 if all(r[3] for r in logging) else 0)
     figure("flood_cpu_ratio", f"{median(r[1] / r[0] for r in rounds):.3f}")
     figure("flood_wall_s_client", f"{median(r[2] for r in rounds):.2f}")
     pings = [rt for r in rounds for rt in r[3]]
