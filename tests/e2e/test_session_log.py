@@ -1,6 +1,6 @@
 """End-to-end test of the session log: File / Log This Session turned on before the log-in writes the
-server's lines with their times and the echoed commands, but not the password typed in secret mode,
-and what it wrote is still there after the client is killed with SIGKILL."""
+server's lines with their times and the echoed commands, but not the password typed in secret mode
+nor what the server diverts to a popup, and what it wrote is still there after the client is killed with SIGKILL."""
 
 import os
 import re
@@ -55,6 +55,9 @@ class SessionLog(unittest.TestCase):
                 wait_for(lambda: s.window_name() == "Quorveth - Player Aldric", 30, "the log-in")
                 s.type_line("look")
                 wait_for(lambda: "look" in server.lines(), 20, "the command at the server")
+                # Its answer goes to the inventory popup, not to the main display.
+                s.type_line("inventory")
+                wait_for(lambda: "inventory" in server.lines(), 20, "the second command at the server")
                 # The reply is on its way at once; the log reaches the file within a second.
                 time.sleep(1.5)
                 os.kill(s.client.pid, signal.SIGKILL)
@@ -65,9 +68,10 @@ class SessionLog(unittest.TestCase):
                 shutil.copy(os.path.join(logs, log_files()[0]), os.path.join(s.folder, "session_log.txt"))
                 for line in [r">aldric<", r"Password: ",
                              r"Welcome to the demo world, Aldric\.", r">look<", r"The Lantern Square",
-                             r"Exits: north east"]:
+                             r"Exits: north east", r">inventory<"]:
                     self.assertRegex(text, re.compile("^" + STAMP + line, re.M))
                 self.assertNotIn("sesame", text)
+                self.assertNotIn("You carry", text, "text diverted to a popup was logged")
                 self.assertNotIn("\x1b", text)
         finally:
             server.stop()
