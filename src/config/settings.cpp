@@ -86,6 +86,7 @@ const field_entry fields[] = {
     SWITCH(colorflash_enable, 1),
     // Whether this character's sessions are written to a log file as they are played.
     SWITCH(session_log, 0),
+    SWITCH(speak_incoming, 0),
     // The user's, whichever character plays: the main window's place on the desktop (a width of
     // 0: none saved yet) and the folder the log was last saved to.
     SYSTEM_NUMBER(window_x, 0, rule_none, 0, 0, 0),

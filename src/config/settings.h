@@ -135,6 +135,7 @@ public:
   int channel_window_dupe;
   int colorflash_enable;
   int session_log;
+  int speak_incoming;
   // Popup geometry; lookups take the first record with the name.
   std::vector<vesk_popup_geometry> popup_windows;
   // Not saved: the mode the group display had when it was last turned off, which turning it on
@@ -290,6 +291,8 @@ public:
   static void set_colorflash_enable(int value);
   static int get_session_log();
   static void set_session_log(int value);
+  static int get_speak_incoming();
+  static void set_speak_incoming(int value);
 
   // The current configuration's name and fonts ("" when there is none).
   static const char *get_name();

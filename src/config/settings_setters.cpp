@@ -129,6 +129,7 @@ void vesk_config::check_all_menu_items() {
   check_if_known(background_pattern_menu_id(c->theme_bg_setting));
   check(25, c->colorflash_enable);
   check(120, c->session_log);
+  check(94, c->speak_incoming);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,6 +176,7 @@ VESK_CONFIG_GETTER(channel_window_height)
 VESK_CONFIG_GETTER(channel_window_dupe)
 VESK_CONFIG_GETTER(colorflash_enable)
 VESK_CONFIG_GETTER(session_log)
+VESK_CONFIG_GETTER(speak_incoming)
 
 #undef VESK_CONFIG_GETTER
 
@@ -259,6 +261,12 @@ void vesk_config::set_session_log(int value) {
     return;
   check(120, value);
   host().session_log_changed(value);
+}
+
+// Speech follows the value on the next tick; the server is not told about it.
+void vesk_config::set_speak_incoming(int value) {
+  if (store(&vesk_config::speak_incoming, value, false))
+    check(94, value);
 }
 
 // These four have menu items too, whose marks follow the value like every other check item.

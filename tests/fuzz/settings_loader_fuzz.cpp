@@ -20,7 +20,7 @@ void check_ranges(const vesk_config &c) {
                            &c.hpbar_enable, &c.enemy_hp_display, &c.enemy_hpbar_enable, &c.popup_display,
                            &c.mw_scrollbar_enable, &c.locking_scrollback_enable, &c.group_status_inverted_bars,
                            &c.automap_docked, &c.automap_display, &c.channel_window_enable, &c.channel_window_dupe,
-                           &c.colorflash_enable, &c.session_log};
+                           &c.colorflash_enable, &c.session_log, &c.speak_incoming};
   for (const int *value : switches)
     if (!in(*value, 0, 1))
       std::abort();

@@ -246,6 +246,7 @@ TEST(CharacterFile, WrittenWithDefaultsInFileOrder) {
   <channel_window_dupe>1</channel_window_dupe>
   <colorflash_enable>1</colorflash_enable>
   <session_log>0</session_log>
+  <speak_incoming>0</speak_incoming>
   <popup_window_list>
     <single_popup_window>
       <name>Inventory</name>
@@ -275,7 +276,7 @@ TEST(CharacterFile, RoundTripKeepsEveryField) {
                      &a.hpbar_enable, &a.enemy_hp_display, &a.enemy_hpbar_enable, &a.popup_display,
                      &a.mw_scrollbar_enable, &a.locking_scrollback_enable, &a.group_status_inverted_bars,
                      &a.automap_docked, &a.automap_display, &a.channel_window_enable, &a.channel_window_dupe,
-                     &a.colorflash_enable, &a.session_log};
+                     &a.colorflash_enable, &a.session_log, &a.speak_incoming};
   for (int *value : switches)
     *value = !*value;
   a.group_status_display = 2;
@@ -514,6 +515,8 @@ const setting_row setting_rows[] = {
      "check 25 0|status"},
     {"session_log", vesk_config::set_session_log, vesk_config::get_session_log, 1, "check 120 1|session_log 1"},
     {"session_log", vesk_config::set_session_log, vesk_config::get_session_log, 0, "check 120 0|session_log 0"},
+    // Not in the status line the server is told.
+    {"speak_incoming", vesk_config::set_speak_incoming, vesk_config::get_speak_incoming, 1, "check 94 1"},
     {"font_size", vesk_config::set_font_size, vesk_config::get_font_size, 14, ""},
     {"button_font_size", vesk_config::set_button_font_size, vesk_config::get_button_font_size, 8, ""},
 };
@@ -625,7 +628,8 @@ TEST(Registry, LoginsNameTheDefaultThenCopyIt) {
     EXPECT_EQ(calls.rfind("check 51 1|check 36 1|check 57 1|button_theme 1|status|check 26 0", 0), 0u) << calls;
     EXPECT_NE(calls.find("check 14 0"), std::string::npos) << calls;
     EXPECT_NE(calls.find("check 21 1|check 22 1|check 9 1"), std::string::npos) << calls;
-    EXPECT_NE(calls.find("check 25 1|check 120 0|configuration_selected|text_font Fixed 9 9|button_font Sans 7 7|fonts_to_panels"),
+    EXPECT_NE(calls.find("check 25 1|check 120 0|check 94 0|configuration_selected|text_font Fixed 9 9|button_font Sans 7 7|"
+                         "fonts_to_panels"),
               std::string::npos)
         << calls;
     vesk_config::capture_text_font("Mono Bold 12", 12);
@@ -864,9 +868,11 @@ TEST(Registry, ResetToDefaultsAndFonts) {
     vesk_config::set_current_layout(0);
     vesk_config::set_automap_size(30);
     vesk_config::set_session_log(1);
+    vesk_config::set_speak_incoming(1);
     host.take();
     vesk_config::reset_to_defaults();
     EXPECT_EQ(vesk_config::get_local_echo(), 1);
+    EXPECT_EQ(vesk_config::get_speak_incoming(), 0);
     EXPECT_EQ(vesk_config::get_status_bar(), 1);
     EXPECT_EQ(vesk_config::get_current_layout(), 2);
     EXPECT_EQ(vesk_config::get_automap_size(), 11);
@@ -883,6 +889,7 @@ TEST(Registry, ResetToDefaultsAndFonts) {
         << calls;
     EXPECT_NE(calls.find("check 14 1"), std::string::npos) << calls;
     EXPECT_NE(calls.find("check 9 1"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("check 94 0"), std::string::npos) << calls;
     EXPECT_NE(calls.find("configuration_selected|fonts_to_panels"), std::string::npos) << calls;
     vesk_config::apply_font();
     EXPECT_EQ(host.take(), "text_font Mono 15 15|button_font Sans 11 11");

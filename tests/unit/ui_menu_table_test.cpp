@@ -72,7 +72,8 @@ TEST(MenuTable, EveryItemInOrder) {
       "&Preferences: 28 &Enable Local Echo check", "&Preferences: 27 Command Separator check",
       "&Preferences: 29 Move Using &Number Pad check", "&Preferences: 30 Main Scrollbar check",
       "&Preferences: 31 Locking Scrollback check", "&Preferences: 32 Enable URL Linking check",
-      "&Preferences: 34 Enable Sounds check", "&Preferences: 35 Use Default Preferences normal",
+      "&Preferences: 34 Enable Sounds check", "&Preferences: 94 Speak &Incoming Text check",
+      "&Preferences: 35 Use Default Preferences normal",
       "&Themes/Button Colors: 45 Red radio", "&Themes/Button Colors: 46 Brown radio",
       "&Themes/Button Colors: 47 Yellow radio", "&Themes/Button Colors: 48 YGreen radio",
       "&Themes/Button Colors: 49 Green radio", "&Themes/Button Colors: 50 Cyan radio",
@@ -188,7 +189,7 @@ TEST_F(MenuSettings, CheckItemsToggleTheirSettingAndTheMarkFollows) {
       EXPECT_TRUE(host.any_mark(m.id, next != 0)) << m.label << " to " << next;
     }
   }
-  EXPECT_EQ(checks, 25);
+  EXPECT_EQ(checks, 26);
 }
 
 TEST_F(MenuSettings, RadioItemsChooseTheirValueAndTheMarkFollows) {
