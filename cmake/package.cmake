@@ -64,6 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quorveth.net/")
 # The libraries the program links come from dpkg-shlibdeps, so they follow the build machine.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS firefox-esr)
+# The speech library comes with the shared libraries above; the service it talks to does not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS speech-dispatcher)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

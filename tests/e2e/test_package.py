@@ -116,7 +116,7 @@ class Package(unittest.TestCase):
         self.assertGreater(len(fields["Description"].splitlines()), 2)
         # Computed from the libraries the program links, each by its Debian package name.
         depends = {d.split("(")[0].strip() for d in fields["Depends"].split(",")}
-        for package in ("libc6", "libstdc++6", "libssl3", "zlib1g", "libportaudio2", "libvorbisfile3"):
+        for package in ("libc6", "libstdc++6", "libssl3", "zlib1g", "libportaudio2", "libvorbisfile3", "libspeechd2"):
             self.assertIn(package, depends)
         self.assertTrue(any(d.startswith("libwxgtk3.2") for d in depends), depends)
 
