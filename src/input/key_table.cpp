@@ -163,9 +163,15 @@ vesk_line_action vesk_key_state::press(const vesk_key_press &k, const vesk_key_c
   // different key pressed before the first one is released is a press of its own.
   bool repeat = key_held && last_key == k.key;
   bool repeat_with_ctrl = repeat && last_ctrl;
+  bool alone = !key_held;
   key_held = true;
   last_key = k.key;
   last_ctrl = k.ctrl;
+
+  // Stopping on the press, as screen readers do; held down or added to a held key it is only
+  // a modifier.
+  if (k.key == vesk_key_control)
+    return make(alone ? vesk_act_stop_speech : vesk_act_modifier);
 
   if (c.keypad_walking && !k.ctrl && !k.shift) {
     if (const char *command = vesk_walking_command(k.key))

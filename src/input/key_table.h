@@ -54,6 +54,8 @@ enum vesk_key {
   // Shift, Ctrl, Alt, Meta, the system keys and the lock keys pressed on their own.
   vesk_key_modifier = 380,
   vesk_key_other = 381,
+  // Control on its own, apart from the other modifiers: pressed alone it stops the speech.
+  vesk_key_control = 382,
 };
 
 struct vesk_key_press {
@@ -104,6 +106,8 @@ enum vesk_line_action_kind {
   vesk_act_freeze,           // Ctrl+S, Ctrl+Z
   vesk_act_paste,
   vesk_act_automap_size,     // automap larger (`value` +1) or smaller (-1)
+  vesk_act_stop_speech,      // Control pressed with no other key held: as vesk_act_modifier, and
+                             // the client's speech stops
 };
 
 struct vesk_line_action {

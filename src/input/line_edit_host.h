@@ -47,4 +47,6 @@ public:
   // Automap cell size + 2, or - 2 (5 below 7).
   virtual void automap_bigger() {}
   virtual void automap_smaller() {}
+  // Control pressed on its own: the client's speech stops at once.
+  virtual void stop_speech() {}
 };

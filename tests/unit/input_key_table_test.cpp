@@ -147,6 +147,9 @@ const key_case cases[] = {
     {vesk_key_modifier, 0, 0, vesk_act_modifier, nullptr, 0},
     {vesk_key_modifier, C, 0, vesk_act_modifier, nullptr, 0},
     {vesk_key_other, 0, 0, vesk_act_type, nullptr, 0},
+    // Control pressed alone stops the speech, whatever else is set.
+    {vesk_key_control, 0, 0, vesk_act_stop_speech, nullptr, 0},
+    {vesk_key_control, C, WALK | PUSH | PLAY | ALL, vesk_act_stop_speech, nullptr, 0},
 };
 
 TEST(KeyTable, EachKeyMeansWhatItShould) {
@@ -201,6 +204,17 @@ const repeat_script repeat_scripts[] = {
       {'+', vesk_key_up, C, vesk_act_ignore}}},
     {"a repeat counts as Ctrl only when the previous press had Ctrl", 0,
      {{'+', 'K', 0, vesk_act_type}, {'+', 'K', C, vesk_act_clear_line}, {'+', 'K', C, vesk_act_ignore}}},
+    {"Control stops the speech when no other key is held, once while held", 0,
+     {{'+', vesk_key_control, 0, vesk_act_stop_speech},
+      {'+', vesk_key_control, C, vesk_act_modifier},
+      {'-', vesk_key_control, C, 0},
+      {'+', vesk_key_control, 0, vesk_act_stop_speech}}},
+    {"Control added to a held key is only a modifier", 0,
+     {{'+', vesk_key_modifier, S, vesk_act_modifier},
+      {'+', vesk_key_control, S, vesk_act_modifier},
+      {'-', vesk_key_control, C | S, 0},
+      {'+', 'A', 0, vesk_act_type},
+      {'+', vesk_key_control, 0, vesk_act_modifier}}},
     {"plain keys repeat as typing", 0,
      {{'+', 'A', 0, vesk_act_type}, {'+', 'A', 0, vesk_act_type}, {'+', vesk_key_up, 0, vesk_act_history_up},
       {'+', vesk_key_up, 0, vesk_act_history_up}}},

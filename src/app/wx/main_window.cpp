@@ -220,6 +220,7 @@ bool vesk_mw::OnTimer() {
   std::string notice;
   if (vesk_soundpack_take_notice(notice))
     queue_local_message(notice.c_str());
+  speech.tick([this](const char *text) { queue_local_message(text); });
   if (pending_message_flag) {
     reset_output_state();
     panels.main_display->output_text(pending_message.c_str());

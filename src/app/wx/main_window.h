@@ -2,6 +2,7 @@
 // stream parser, routes what arrives to them, and runs the 20 ms tick that drives the program.
 #pragma once
 
+#include "app/incoming_speech.h"
 #include "app/layout.h"
 #include "app/session_recorder.h"
 #include "app/wx/command_runner.h"
@@ -71,6 +72,7 @@ public:
   vesk_command_runner commands{*this};
   vesk_settings_host settings_host{*this};
   vesk_session_recorder session_recorder;
+  vesk_incoming_speech speech;
 
   vesk_connection connection;
   vesk_stream_parser parser;
@@ -128,7 +130,10 @@ private:
 
   // vesk_stream_listener
   void on_chunk_begin() override;
-  void on_text(const char *text, int length) override { panels.show_text(text, length); }
+  void on_text(const char *text, int length) override {
+    speech.server_text(text, length);
+    panels.show_text(text, length);
+  }
   void on_tagged_item(const char *name, const char *data, int length) override { process_tagged_data(name, data, length); }
   void on_bell() override;
   void on_echo(bool echo_on) override { panels.set_secret(!echo_on); }

@@ -66,8 +66,9 @@ int engine_key(int code) {
   case WXK_NUMPAD_SUBTRACT: return vesk_key_kp_subtract;
   case WXK_NUMPAD_ENTER: return vesk_key_kp_enter;
   case WXK_CLEAR: return vesk_key_clear;
-  case WXK_SHIFT:
   case WXK_CONTROL:
+    return vesk_key_control;
+  case WXK_SHIFT:
   case WXK_ALT:
   case WXK_WINDOWS_LEFT:
   case WXK_WINDOWS_RIGHT:
@@ -357,6 +358,10 @@ void vesk_line_edit::perform(const vesk_line_action &action, wxKeyEvent &event) 
     event.Skip();
     break;
   case vesk_act_modifier:
+    event.Skip();
+    break;
+  case vesk_act_stop_speech:
+    host->stop_speech();
     event.Skip();
     break;
   case vesk_act_ignore:
