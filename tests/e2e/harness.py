@@ -231,6 +231,57 @@ class DemoWebServer:
         self.out.close()
 
 
+class RecordingSpeech:
+    """speech-dispatcher on a socket in a folder of its own, with one output module that appends each
+    text it is asked to say to a file (after which it takes `seconds` to "say" it) and a null sound
+    device. Clients reach it with SPEECHD_ADDRESS=self.address."""
+
+    def __init__(self, folder, seconds=0.0, lifetime=600):
+        self.folder = tempfile.mkdtemp(prefix="quorveth-e2e-speech-")
+        conf = os.path.join(self.folder, "conf")
+        os.makedirs(os.path.join(conf, "modules"))
+        self.spoken_path = os.path.join(folder, "spoken.txt")
+        open(self.spoken_path, "w").close()
+        with open(os.path.join(conf, "speechd.conf"), "w") as f:
+            f.write('AudioOutputMethod "alsa"\nAddModule "recorder" "sd_generic" "recorder.conf"\n'
+                    f'DefaultModule recorder\nDefaultLanguage "en"\nLogDir "{self.folder}"\n')
+        pause = f"; sleep {seconds}" if seconds else ""
+        with open(os.path.join(conf, "modules", "recorder.conf"), "w") as f:
+            # echo, not printf: this file format loses the backslash of "\n".
+            f.write(f'GenericExecuteSynth "echo \\\'$DATA\\\' >> {self.spoken_path}{pause}"\n'
+                    'AddVoice "en" "MALE1" "plain"\nDefaultVoice "plain"\nGenericLanguage "en" "en" "utf-8"\n'
+                    # One text, one line: the module would cut texts after ". " and its other
+                    # delimiters (an empty list means the default one), so it gets one no test uses.
+                    'GenericDelimiters "~"\nGenericMaxChunkLength 100000\n')
+        alsa = os.path.join(self.folder, "asound.conf")
+        with open(alsa, "w") as f:
+            f.write("pcm.!default { type null }\n")
+        self.socket = os.path.join(self.folder, "speechd.sock")
+        self.address = "unix_socket:" + self.socket
+        self.log = open(os.path.join(folder, "speech-dispatcher.txt"), "wb")
+        # Without an audio output it refuses to start: the null device is one.
+        self.proc = subprocess.Popen(
+            ["timeout", str(lifetime), "speech-dispatcher", "-s", "-t", "0", "-C", conf, "-c", "unix_socket",
+             "-S", self.socket, "-P", os.path.join(self.folder, "pid"), "-L", self.folder],
+            env=dict(os.environ, ALSA_CONFIG_PATH=alsa), stdout=self.log, stderr=subprocess.STDOUT,
+            start_new_session=True)
+
+        def listening():
+            if self.proc.poll() is not None:
+                raise AssertionError(f"speech-dispatcher ended with status {self.proc.returncode}")
+            return os.path.exists(self.socket)
+        wait_for(listening, 30, "speech-dispatcher's socket")
+
+    def spoken(self):
+        with open(self.spoken_path, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+
+    def stop(self):
+        _stop(self.proc)
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 # --------------------------------------------------------------------------------------------------
 class XClient:
     """A minimal X11 protocol client over the display's Unix socket, for what xdotool cannot do
