@@ -76,6 +76,7 @@ const char *const vesk_keyboard_help_lines[] = {
     "\nControl S         - freeze screen scrolling",
     "\nControl Z         - freeze screen scrolling",
     "\nControl Q         - unfreeze screen scrolling",
+    "\nControl alone     - stop speaking incoming text",
     "\nControl -         - decrease font size",
     "\nControl +         - increase font size",
     "\nControl [         - decrease automap size",

@@ -258,6 +258,7 @@ TEST_F(Screens, KeyboardHelpListsFunctionKeysOnlyWhilePlaying) {
     std::string t = text();
     EXPECT_EQ(t.rfind("\n\n" + separator + "\nKeyboard controls you can use with this client:\n\nPgUp/PgDn", 0), 0u) << t;
     EXPECT_NE(t.find("\nControl \\         - (abort) erase current line and stop all aliases\n"), std::string::npos);
+    EXPECT_NE(t.find("\nControl alone     - stop speaking incoming text\n"), std::string::npos);
     const std::string fkeys = "Control-Shift 1-9 - quick enable/disable of various features\n"
                               "F1-F12            - trigger aliases 'f01' through 'f12'\n"
                               "Up/Down           - look through previous commands\n" +
