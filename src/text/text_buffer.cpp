@@ -835,6 +835,7 @@ void vesk_text_buffer::clear() {
   release_chunks(master_head);
   master_head = master_tail = nullptr;
   chunk_count = 0;
+  clear_count++;
   text.clear();
   text_bytes = 0;
 }

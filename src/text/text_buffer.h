@@ -164,6 +164,8 @@ public:
   int64_t heap_bytes() const;
   // Master chunks in order, for checks and export of the raw scrollback.
   const vesk_textctrl_chunk *get_master_list() const { return master_head; }
+  // How many times the text was cleared: readers that index the chunks start over when it moves.
+  int64_t get_clear_count() const { return clear_count; }
 
   // ---- view (text control side) ----
 
@@ -258,6 +260,7 @@ private:
   vesk_text_arena text;
   int64_t text_bytes = 0;
   int64_t chunk_count = 0;
+  int64_t clear_count = 0;
 
   std::vector<vesk_textctrl_line *> pages; // each holds line_table_step records
   int initialized_lines = 0;
