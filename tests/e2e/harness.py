@@ -162,6 +162,39 @@ class WindowManager:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+class AccessibilityBus:
+    """A session bus and the AT-SPI bus beside a display, as a desktop with a screen reader has;
+    env holds what a client of them needs. The client's GTK then loads its AT-SPI bridge."""
+
+    def __init__(self, xvfb, folder):
+        self.log = open(os.path.join(folder, "atspi_bus.txt"), "wb")
+        env = dict(os.environ, DISPLAY=xvfb.display)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=env, stdout=subprocess.PIPE, stderr=self.log,
+                             timeout=20 * SCALE, check=True).stdout.decode()
+        self.address = re.search(r"DBUS_SESSION_BUS_ADDRESS='([^']+)'", out).group(1)
+        self.bus_pid = int(re.search(r"DBUS_SESSION_BUS_PID=(\d+)", out).group(1))
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+        env.update(self.env)
+        self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=env,
+                                         stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        xvfb.note(f"session bus pid {self.bus_pid}, at-spi-bus-launcher pid {self.launcher.pid}")
+
+        def published():
+            r = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], env=env, stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, timeout=20 * SCALE)
+            return b"unix:" in r.stdout
+        wait_for(published, 30, "the AT-SPI bus")
+
+    def stop(self):
+        _stop(self.launcher)
+        try:
+            os.kill(self.bus_pid, signal.SIGTERM)
+        except OSError:
+            pass
+        self.log.close()
+
+
 class DemoServer:
     """The demo game server on a free port, recording what the client sends."""
 
@@ -695,11 +728,13 @@ class Session:
     """Xvfb + demo server + client with a fresh HOME. Use as a context manager."""
 
     def __init__(self, name, server_args=(), server=True, server_address=None, client_env=None, home=None,
-                 client_args=(), window_manager=False):
+                 client_args=(), window_manager=False, accessibility=False):
         """home: a HOME the caller owns (kept after the session, e.g. for a second start);
         client_args: the client's command-line arguments; window_manager: openbox runs on the
         display before the client starts (faults of placing, focusing and sizing live there)."""
         self.want_window_manager = window_manager
+        self.want_accessibility = accessibility
+        self.accessibility = None
         self.window_manager = None
         self.client_args = [str(a) for a in client_args]
         self.name = name
@@ -736,6 +771,8 @@ class Session:
         self.xvfb = Xvfb(os.path.join(self.folder, "xvfb.txt"))
         if self.want_window_manager:
             self.window_manager = WindowManager(self.xvfb, self.folder)
+        if self.want_accessibility:
+            self.accessibility = AccessibilityBus(self.xvfb, self.folder)
         if self.want_server:
             self.server = DemoServer(self.folder, "server", self.server_args)
             address = self.server.address
@@ -748,6 +785,10 @@ class Session:
         env.update(DISPLAY=self.xvfb.display, HOME=self.home, QUORVETH_SERVER=address,
                    NO_AT_BRIDGE="1", GDK_BACKEND="x11")
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        if self.accessibility:
+            # Only these sessions let GTK load its AT-SPI bridge.
+            env.pop("NO_AT_BRIDGE")
+            env.update(self.accessibility.env)
         # The sound pack updater never reaches past this machine: a closed port unless a test names a server.
         env["QUORVETH_WEB_SERVER"] = f"127.0.0.1:{closed_port()}"
         env.update(self.client_env)
@@ -772,6 +813,9 @@ class Session:
         if self.window_manager:
             self.window_manager.stop()
             self.window_manager = None
+        if self.accessibility:
+            self.accessibility.stop()
+            self.accessibility = None
         if self.xvfb:
             self.xvfb.stop()
         if self.home and not self.given_home:

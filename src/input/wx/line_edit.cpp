@@ -155,6 +155,7 @@ vesk_line_edit::vesk_line_edit(wxWindow *parent, vesk_line_edit_host *host, wxWi
   Bind(wxEVT_KEY_UP, &vesk_line_edit::on_key_up, this);
   Bind(wxEVT_MOUSEWHEEL, &vesk_line_edit::on_wheel, this);
   Bind(wxEVT_TEXT_PASTE, &vesk_line_edit::pasteEvent, this);
+  vesk_name_accessible(this, "Command");
   forward_geometry = true;
 }
 

@@ -82,8 +82,10 @@ int vesk_ansi_display::animate(int ms) {
 }
 
 void vesk_ansi_display::refresh_text() {
-  if (textctrl)
+  if (textctrl) {
     textctrl->refresh();
+    textctrl->accessible_text_grew();
+  }
 }
 
 void vesk_ansi_display::set_scrollbar(int position, int thumb_size, int range, int page_size) {

@@ -19,6 +19,12 @@ vesk_textctrl::vesk_textctrl(vesk_ansi_display *owner, vesk_text_buffer &text)
   paint_in_bands();
 }
 
+void vesk_textctrl::accessible_info(vesk_accessible_info &info) {
+  info.role = vesk_access_role::terminal;
+  // Named after its display ("Main output", a channel's or popup's name).
+  info.name = GetParent() ? GetParent()->GetName().utf8_string() : std::string();
+}
+
 void vesk_textctrl::layout(int) {
   text.on_size(panel_width(), panel_height());
   refresh();

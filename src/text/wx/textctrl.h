@@ -5,6 +5,7 @@
 
 #include "ui/wx/embedded_window.h"
 #include "text/color_flash.h"
+#include "text/text_reader.h"
 #include "text/text_selection.h"
 
 class vesk_ansi_display;
@@ -36,6 +37,15 @@ public:
   // The "colorflash" event: starts a flash of the background (the first step shows at once).
   void parse_colorflash(const char *payload);
 
+  // On the accessibility bus: a terminal whose text is the server's lines, caret at the end.
+  void accessible_info(vesk_accessible_info &info) override;
+  bool accessible_has_text() override { return true; }
+  int64_t accessible_text_length() override { return reader.length(); }
+  void accessible_text(int64_t start, int64_t end, std::string &out) override { reader.read(start, end, out); }
+  void accessible_line(int64_t offset, int64_t *start, int64_t *end) override {
+    reader.line_bounds(offset, start, end);
+  }
+
   vesk_text_selector selector;
   vesk_color_flash_list color_flashes;
   // Where clicked links go: the main window's open_url, set when it is built.
@@ -47,5 +57,6 @@ private:
   void forward(wxMouseEvent &event, vesk_mouse_input::kind_type kind, int rotation = 0);
 
   vesk_text_buffer &text;
+  vesk_text_reader reader{text};
   int wheel_rest = 0;
 };

@@ -17,6 +17,7 @@ vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, cons
   Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent &) {});
   Bind(wxEVT_SIZE, [](wxSizeEvent &) {});
   Bind(wxEVT_SET_FOCUS, &vesk_embedded_window::on_focus, this);
+  attach_accessible(this);
 }
 
 vesk_embedded_window::~vesk_embedded_window() { remove_animation(this); }
@@ -119,6 +120,8 @@ int vesk_embedded_window::animate_flash(int ms) {
 void vesk_embedded_window::on_paint(wxPaintEvent &) {
   if (!IsShown())
     return;
+  // A panel repaints when what it shows changes: its words may have too.
+  accessible_changed();
   ensure_buffer();
   if (!banded) {
     wxPaintDC dc(this);
@@ -167,6 +170,7 @@ int transfer_focus_main(wxWindow *window) {
   for (wxWindow *w = window; w; w = w->GetParent()) {
     if (home && w == home->home_window()) {
       home->take_keyboard();
+      vesk_accessible_focus_returned(window);
       return 1;
     }
     if (w->IsTopLevel())

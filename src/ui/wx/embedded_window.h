@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/animation.h"
+#include "ui/wx/accessible.h"
 #include "drawing/bitmap.h"
 #include "drawing/wx/wx_blit.h"
 
@@ -10,7 +11,9 @@
 
 #include <wx/window.h>
 
-class vesk_embedded_window : public wxWindow, public vesk_animated {
+// Each panel is also its own object on the accessibility bus: it overrides accessible_info (and
+// the text or click calls that fit it) with words from its engine model.
+class vesk_embedded_window : public wxWindow, public vesk_animated, public vesk_accessible_source {
 public:
   vesk_embedded_window(wxWindow *parent, wxWindowID id, const wxPoint &position, const wxSize &size,
                        long style = 0, const wxString &name = wxPanelNameStr);

@@ -1,0 +1,55 @@
+// What a custom-drawn window tells the accessibility bus: its role, name, description, text and
+// click action, served through an ATK object of its own attached to the window's GTK widget.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class wxWindow;
+
+enum class vesk_access_role { panel, text, terminal, push_button, page_tab, status_bar, notification, label };
+
+struct vesk_accessible_info {
+  vesk_access_role role = vesk_access_role::panel;
+  std::string name;
+  std::string description;
+};
+
+// Implemented by the windows; every call comes from the GTK main thread, and only once a client
+// on the bus has asked for the window's object.
+class vesk_accessible_source {
+public:
+  virtual ~vesk_accessible_source();
+
+  virtual void accessible_info(vesk_accessible_info &info) { (void)info; }
+  // Text: only sources that answer true here are made with a text interface (at attach time).
+  virtual bool accessible_has_text() { return false; }
+  virtual int64_t accessible_text_length() { return 0; }
+  virtual void accessible_text(int64_t start, int64_t end, std::string &out) { (void)start, (void)end, out.clear(); }
+  // The line around offset (start inclusive, end before its newline).
+  virtual void accessible_line(int64_t offset, int64_t *start, int64_t *end) { *start = 0, *end = accessible_text_length(), (void)offset; }
+  // The "click" action; false when the window has none.
+  virtual bool accessible_can_click() { return false; }
+  virtual void accessible_click() {}
+
+  // Makes window's GTK widget answer with an object served by this source. Call once the
+  // widget exists (after the wxWindow is created).
+  void attach_accessible(wxWindow *window);
+  // Whether a client has asked for the object: until then nothing is worked out for it.
+  bool accessible_in_use() const { return accessible_object != nullptr; }
+  // The words may have changed: tells the bus when the name or the description did.
+  void accessible_changed();
+  // The text grew (or was cleared): one text-changed event per tick carries the new text.
+  void accessible_text_grew();
+
+  // The ATK object once made (an AtkObject *), owned by the widget.
+  void *accessible_object = nullptr;
+};
+
+// Names the accessible of a toolkit widget that draws itself (the input line).
+void vesk_name_accessible(wxWindow *window, const char *name);
+
+// After a click handed the keyboard back (the clicked window had it for a moment), tells the bus
+// that the widget holding it in window's top-level window is focused again: GTK's own focus
+// tracking sees no change within one idle pass and stays silent, leaving no object focused.
+void vesk_accessible_focus_returned(wxWindow *window);

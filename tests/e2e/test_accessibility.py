@@ -1,0 +1,73 @@
+"""End-to-end tests of the client on the accessibility bus, read as a screen reader reads it
+(pyatspi on a session bus and the AT-SPI bus beside the display): the game text in the
+scrollback, new lines as text events, the named and focused input line."""
+
+import json
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import harness  # noqa: E402
+from harness import Session, wait_for  # noqa: E402
+
+PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
+# pyatspi is Debian's: the system interpreter has it.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def probe_env(s):
+    return dict(os.environ, DISPLAY=s.xvfb.display, **s.accessibility.env)
+
+
+def probe(s, *args, timeout=60):
+    r = subprocess.run([SYSTEM_PYTHON, PROBE] + [str(a) for a in args], env=probe_env(s), stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, timeout=timeout * harness.SCALE)
+    if r.returncode:
+        raise AssertionError(f"atspi_probe {args} failed: {r.stderr.decode(errors='replace')[-2000:]}")
+    return json.loads(r.stdout)
+
+
+def with_role(objects, role):
+    return [o for o in objects if o["role"] == role]
+
+
+class AccessibilityTest(unittest.TestCase):
+    def test_scrollback_text_events_and_input_line(self):
+        with Session("atspi_text", window_manager=True, accessibility=True) as s:
+            def welcomed():
+                terms = [o for o in with_role(probe(s, "tree"), "terminal") if o["name"] == "Game text"]
+                return terms if terms and "Welcome to the Quorveth demo world." in terms[0]["text"] else None
+            game = wait_for(welcomed, 60, "the welcome in the game text")[0]
+            # Server lines, not pieces wrapped to the window: each line of the welcome is whole.
+            self.assertIn("\nType help for the commands this little world knows.\n", game["text"])
+
+            # A later line arrives as a text event of the game text while the player types.
+            listener = subprocess.Popen([SYSTEM_PYTHON, PROBE, "listen", str(8 * harness.SCALE)], env=probe_env(s),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertEqual(listener.stderr.readline().strip(), b"listening")
+                s.type_line("say lanterns at dusk")
+                out, err = listener.communicate(timeout=60 * harness.SCALE)
+            finally:
+                harness._stop(listener)
+            events = json.loads(out)
+            said = [e for e in events if e["role"] == "terminal" and "You say 'lanterns at dusk'" in e["text"]]
+            self.assertEqual(len(said), 1, events)
+
+            # What the player typed sits in the focused input line, named "Command", also after a
+            # click on the scrollback.
+            x, y, w, h = s.geometry()
+            s.xdotool("mousemove", "--window", s.window, w // 2, h // 3, "click", 1)
+            s.xdotool("type", "--delay", 5, "--", "north")
+            def typed():
+                focused = probe(s, "focused")
+                return focused if any(o["name"] == "Command" and o.get("text") == "north" for o in focused) else None
+            focused = wait_for(typed, 20, "the typed text in the focused Command line")
+            self.assertEqual([o["role"] for o in focused], ["text"])
+
+
+if __name__ == "__main__":
+    unittest.main()
