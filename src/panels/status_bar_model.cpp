@@ -287,3 +287,11 @@ vesk_status_bar_hit vesk_status_bar_mouse(const vesk_status_bar_model &model,
     hit.tooltip = "Scrolling is locked (click to unlock).";
   return hit;
 }
+
+void vesk_status_bar_model::describe(vesk_fixed_text &out) const {
+  out.clear();
+  if (time_text.length > 0)
+    out.appendf("Time %s", time_text.c_str());
+  if (sample_count > 0)
+    out.appendf("%sping %d ms", out.length > 0 ? ", " : "", ping_average);
+}

@@ -69,6 +69,9 @@ struct vesk_status_bar_model {
   int update_sky_display(const char *text);
   // The "icons" payload.
   void set_icons(const char *text);
+  // The values in words, for a screen reader: "Time TEXT" once a sky state gave it, "ping N ms"
+  // once an answer came back.
+  void describe(vesk_fixed_text &out) const;
 };
 
 // Places the items for an inner size W x H, the font and the lock picture's width.

@@ -300,3 +300,35 @@ const char *vesk_vital_bars_model::tooltip_at(int x, int y) const {
     return "Your accumulated experience towards your next level.";
   return nullptr;
 }
+
+void vesk_vital_bars_model::describe(vesk_fixed_text &out) const {
+  out.clear();
+  const char *separator = "";
+  if (show_bars) {
+    const struct {
+      const char *name;
+      int value, maximum;
+    } rows[] = {{"Hit points", hp, hp_max}, {"Mana", mana, mana_max}, {"Movement", move, move_max}};
+    for (const auto &r : rows) {
+      // Not yet given by the server: nothing to say.
+      if (r.value < 0)
+        continue;
+      out.appendf("%s%s %d of %d", separator, r.name, r.value, r.maximum);
+      separator = ", ";
+    }
+  }
+  if (show_enemy) {
+    if (enemy_percent < 0)
+      out.appendf("%sNo enemy", separator);
+    else
+      out.appendf("%sEnemy %s at %d%%", separator, enemy_name.c_str(), enemy_percent);
+    separator = ", ";
+  }
+  if (show_exp) {
+    const int percent = experience[0] / 10;
+    if (percent >= 100)
+      out.appendf("%sExperience full", separator);
+    else
+      out.appendf("%sExperience %d%%", separator, percent < 0 ? 0 : percent);
+  }
+}

@@ -45,6 +45,9 @@ struct vesk_vital_bars_model {
   void paint(vesk_bitmap &bitmap, const vesk_glyph_font &font, const vesk_frame_flash *flash) const;
   // The tooltip at (x, y), null for none.
   const char *tooltip_at(int x, int y) const;
+  // The values in words, for a screen reader: the shown bars ("Hit points 250 of 1000, Mana 50
+  // of 100, Movement 80 of 100"), then the enemy and the experience when shown.
+  void describe(vesk_fixed_text &out) const;
 };
 
 // One vital bar: frame and track in white, the first `length` pixels filled.

@@ -4,6 +4,7 @@ scrollback, new lines as text events, the named and focused input line."""
 
 import json
 import os
+import re
 import subprocess
 import sys
 import unittest
@@ -35,8 +36,19 @@ def with_role(objects, role):
 
 
 class AccessibilityTest(unittest.TestCase):
-    def test_scrollback_text_events_and_input_line(self):
-        with Session("atspi_text", window_manager=True, accessibility=True) as s:
+    def test_scrollback_text_events_input_line_and_panels(self):
+        folder = harness.artefact_dir("atspi_server")
+        # A clock stopped at noon and a log-in, after which the status bar and the bars show.
+        server = harness.DemoServer(folder, "server", ["--clock-start", "720", "--clock-speed", "0"], login=True)
+        try:
+            self.check_session(server)
+        finally:
+            server.stop()
+
+    def check_session(self, server):
+        with Session("atspi_text", server=False, server_address=server.address, window_manager=True,
+                     accessibility=True) as s:
+            s.log_in(server, password="secret")
             def welcomed():
                 terms = [o for o in with_role(probe(s, "tree"), "terminal") if o["name"] == "Game text"]
                 return terms if terms and "Welcome to the Quorveth demo world." in terms[0]["text"] else None
@@ -67,6 +79,15 @@ class AccessibilityTest(unittest.TestCase):
                 return focused if any(o["name"] == "Command" and o.get("text") == "north" for o in focused) else None
             focused = wait_for(typed, 20, "the typed text in the focused Command line")
             self.assertEqual([o["role"] for o in focused], ["text"])
+
+            # The panels say their values in words: the hit points and the clock.
+            def panel_words():
+                words = [o["name"] + " | " + o["description"] for o in probe(s, "tree")
+                         if o["role"] in ("label", "status bar")]
+                return words if any("Hit points " in w for w in words) and any("Time " in w for w in words) else None
+            words = wait_for(panel_words, 30, "the hit points and the clock in the panels' words")
+            self.assertTrue(any(re.search(r"Hit points \d+ of \d+", w) for w in words), words)
+            self.assertTrue(any(re.search(r"Time 12:00", w) for w in words), words)
 
 
 if __name__ == "__main__":

@@ -343,3 +343,22 @@ TEST(StatusMouse, TooltipsAndUnlock) {
 }
 
 } // namespace
+
+// What a screen reader is told: the clock's text and the ping, once each is known.
+TEST(StatusWords, ClockAndPingInWords) {
+  vesk_status_bar_model m;
+  vesk_fixed_text words;
+  m.describe(words);
+  EXPECT_STREQ(words.c_str(), "");
+  m.update_sky_display("110 3 720 12:00 pm");
+  m.describe(words);
+  EXPECT_STREQ(words.c_str(), "Time 12:00 pm");
+  m.add_ping_sample(40);
+  m.add_ping_sample(60);
+  m.describe(words);
+  EXPECT_STREQ(words.c_str(), "Time 12:00 pm, ping 50 ms");
+  m.reset();
+  m.add_ping_sample(9);
+  m.describe(words);
+  EXPECT_STREQ(words.c_str(), "ping 9 ms");
+}

@@ -354,3 +354,31 @@ TEST(VitalPaint, FlashLightsTheFrame) {
 }
 
 } // namespace
+
+// What a screen reader is told: the values of the parts shown, in words.
+TEST(VitalWords, ShownValuesInWords) {
+  struct row {
+    int bars, enemy, exp;
+    const char *hp, *enemy_payload, *xp;
+    const char *words;
+  } rows[] = {
+      {1, 0, 0, "250 1000 50 100 80 120", "", "", "Hit points 250 of 1000, Mana 50 of 100, Movement 80 of 120"},
+      {1, 0, 0, "", "", "", ""}, // nothing given yet
+      {0, 1, 0, "250 1000 50 100 80 120", "40 a big rat", "", "Enemy a big rat at 40%"},
+      {0, 1, 0, "", "", "", "No enemy"},
+      {1, 1, 1, "7 9 0 5 1 1", "5 a snake", "300 950", "Hit points 7 of 9, Mana 0 of 5, Movement 1 of 1, Enemy a snake at 5%, Experience 95%"},
+      {0, 0, 1, "", "", "1000", "Experience full"},
+  };
+  for (const row &r : rows) {
+    SCOPED_TRACE(r.words);
+    vesk_vital_bars_model m;
+    m.reset();
+    m.show_bars = r.bars, m.show_enemy = r.enemy, m.show_exp = r.exp;
+    m.set_hp(r.hp);
+    m.set_enemy(r.enemy_payload, 1, 1);
+    m.set_experience(r.xp, 1);
+    vesk_fixed_text words;
+    m.describe(words);
+    EXPECT_STREQ(words.c_str(), r.words);
+  }
+}

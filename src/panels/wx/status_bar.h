@@ -43,6 +43,15 @@ public:
   vesk_text_buffer *scrollback = nullptr;
 
   vesk_status_bar_model model;
+
+  // On the accessibility bus: the clock and the ping in words, as name and description.
+  void accessible_info(vesk_accessible_info &info) override {
+    vesk_fixed_text words;
+    model.describe(words);
+    info.role = vesk_access_role::status_bar;
+    info.name = words.c_str();
+    info.description = words.c_str();
+  }
   vesk_status_bar_layout geometry;
   vesk_sky_display *sky = nullptr;
 

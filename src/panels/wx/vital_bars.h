@@ -28,6 +28,15 @@ public:
 
   vesk_vital_bars_model model;
 
+  // On the accessibility bus: the values in words, as name and description.
+  void accessible_info(vesk_accessible_info &info) override {
+    vesk_fixed_text words;
+    model.describe(words);
+    info.role = vesk_access_role::label;
+    info.name = words.c_str();
+    info.description = words.c_str();
+  }
+
 private:
   void on_mouse(wxMouseEvent &event);
   std::string tooltip;
