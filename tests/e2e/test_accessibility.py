@@ -89,6 +89,13 @@ class AccessibilityTest(unittest.TestCase):
             self.assertTrue(any(re.search(r"Hit points \d+ of \d+", w) for w in words), words)
             self.assertTrue(any(re.search(r"Time 12:00", w) for w in words), words)
 
+            # A hint button is a push button named by the server's label; its action sends its command.
+            buttons = {o["name"]: o for o in with_role(probe(s, "tree"), "push button")}
+            self.assertIn("click", buttons["Drink"]["actions"])
+            self.assertNotIn("drink from the fountain", server.lines())
+            self.assertTrue(probe(s, "act", "Drink"))
+            wait_for(lambda: "drink from the fountain" in server.lines(), 20, "the button's command at the server")
+
 
 if __name__ == "__main__":
     unittest.main()

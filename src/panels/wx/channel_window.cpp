@@ -30,6 +30,7 @@ channel_windows &windows_of(const vesk_channel &c) { return *static_cast<channel
 
 vesk_channel_tab::vesk_channel_tab(wxWindow *parent, vesk_channel_window *w, bool with_mover)
     : vesk_image_button(parent, 0), window(w) {
+  access_role = vesk_access_role::page_tab;
   if (with_mover) {
     mover = new vesk_image_button(this, 0);
     mover->on_press = [this] { window->mover_pressed(this); };

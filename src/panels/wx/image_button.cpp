@@ -69,13 +69,29 @@ void vesk_image_button::on_mouse(wxMouseEvent &event) {
     m = vesk_mouse_other_down;
   else
     m = vesk_mouse_other_up;
-  vesk_button_reaction r = model.mouse(m);
+  react(model.mouse(m));
+}
+
+void vesk_image_button::react(const vesk_button_reaction &r) {
   if (r.redraw)
     refresh();
   if (r.click && vesk_buttons_target)
     vesk_buttons_target->button_click();
   if (r.command)
     press();
+}
+
+void vesk_image_button::accessible_info(vesk_accessible_info &info) {
+  info.role = access_role;
+  info.name = model.label;
+  if (model.state == VESK_BUTTON_GREYED)
+    info.description = "unavailable";
+}
+
+void vesk_image_button::accessible_click() {
+  // The mouse's way through the model: in, down (the press), up, out.
+  for (vesk_button_mouse m : {vesk_mouse_enter, vesk_mouse_left_down, vesk_mouse_left_up, vesk_mouse_leave})
+    react(model.mouse(m));
 }
 
 // ---- command and function-key buttons ----
@@ -110,6 +126,16 @@ void vesk_fkey_button::render() {
   vesk_render_fkey(pictures, panel_width(), panel_height(), caption, lines, defined, current_button_theme(),
                    *vesk_small_fixed_font, *vesk_medium_fixed_font);
   refresh();
+}
+
+void vesk_fkey_button::accessible_info(vesk_accessible_info &info) {
+  // "F1", then what the key does when one is defined.
+  char caption[8];
+  vesk_fkey_caption(index, caption);
+  info.role = vesk_access_role::push_button;
+  info.name = caption;
+  if (defined && model.label[0])
+    info.name += std::string(" ") + model.label;
 }
 
 void vesk_fkey_button::press() {

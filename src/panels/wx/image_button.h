@@ -46,8 +46,16 @@ public:
   // The press handler of a plain button.
   std::function<void()> on_press;
 
+  // On the accessibility bus: a push button (a page tab for channel tabs) named by its label,
+  // whose "click" action does what a mouse click does.
+  void accessible_info(vesk_accessible_info &info) override;
+  bool accessible_can_click() override { return true; }
+  void accessible_click() override;
+  vesk_access_role access_role = vesk_access_role::push_button;
+
 private:
   void on_mouse(wxMouseEvent &event);
+  void react(const vesk_button_reaction &r);
 };
 
 // Hint and direction buttons: a press sends the command with echo.
@@ -63,6 +71,7 @@ public:
   vesk_fkey_button(wxWindow *parent, int index);
   void set_fkey_label(const char *label, int defined);
   void render() override;
+  void accessible_info(vesk_accessible_info &info) override;
   void press() override;
 
   int index;
