@@ -129,7 +129,7 @@ void vesk_config::check_all_menu_items() {
   check_if_known(background_pattern_menu_id(c->theme_bg_setting));
   check(25, c->colorflash_enable);
   check(120, c->session_log);
-  check(94, c->speak_incoming);
+  check(121, c->speak_incoming);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,7 +266,7 @@ void vesk_config::set_session_log(int value) {
 // Speech follows the value on the next tick; the server is not told about it.
 void vesk_config::set_speak_incoming(int value) {
   if (store(&vesk_config::speak_incoming, value, false))
-    check(94, value);
+    check(121, value);
 }
 
 // These four have menu items too, whose marks follow the value like every other check item.

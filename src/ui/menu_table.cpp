@@ -85,8 +85,8 @@ const vesk_menu_item vesk_menu_items[] = {
     check(30, "Main Scrollbar", C::get_mw_scrollbar_enable, C::set_mw_scrollbar_enable),
     check(31, "Locking Scrollback", C::get_locking_scrollback_enable, C::set_locking_scrollback_enable),
     check(32, "Enable URL Linking", C::get_url_hotlinking, C::set_url_hotlinking),
+    check(121, "Speak &Incoming Text", C::get_speak_incoming, C::set_speak_incoming),
     {vesk_menu_check, 34, "Enable Sounds", vesk_menu_system_audio, C::GetSystemAudio, C::SetSystemAudio, 0, true},
-    check(94, "Speak &Incoming Text", C::get_speak_incoming, C::set_speak_incoming),
     item(35, "Use Default Preferences", vesk_menu_default_preferences),
     end(),
 

@@ -516,7 +516,7 @@ const setting_row setting_rows[] = {
     {"session_log", vesk_config::set_session_log, vesk_config::get_session_log, 1, "check 120 1|session_log 1"},
     {"session_log", vesk_config::set_session_log, vesk_config::get_session_log, 0, "check 120 0|session_log 0"},
     // Not in the status line the server is told.
-    {"speak_incoming", vesk_config::set_speak_incoming, vesk_config::get_speak_incoming, 1, "check 94 1"},
+    {"speak_incoming", vesk_config::set_speak_incoming, vesk_config::get_speak_incoming, 1, "check 121 1"},
     {"font_size", vesk_config::set_font_size, vesk_config::get_font_size, 14, ""},
     {"button_font_size", vesk_config::set_button_font_size, vesk_config::get_button_font_size, 8, ""},
 };
@@ -628,7 +628,7 @@ TEST(Registry, LoginsNameTheDefaultThenCopyIt) {
     EXPECT_EQ(calls.rfind("check 51 1|check 36 1|check 57 1|button_theme 1|status|check 26 0", 0), 0u) << calls;
     EXPECT_NE(calls.find("check 14 0"), std::string::npos) << calls;
     EXPECT_NE(calls.find("check 21 1|check 22 1|check 9 1"), std::string::npos) << calls;
-    EXPECT_NE(calls.find("check 25 1|check 120 0|check 94 0|configuration_selected|text_font Fixed 9 9|button_font Sans 7 7|"
+    EXPECT_NE(calls.find("check 25 1|check 120 0|check 121 0|configuration_selected|text_font Fixed 9 9|button_font Sans 7 7|"
                          "fonts_to_panels"),
               std::string::npos)
         << calls;
@@ -889,7 +889,7 @@ TEST(Registry, ResetToDefaultsAndFonts) {
         << calls;
     EXPECT_NE(calls.find("check 14 1"), std::string::npos) << calls;
     EXPECT_NE(calls.find("check 9 1"), std::string::npos) << calls;
-    EXPECT_NE(calls.find("check 94 0"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("check 121 0"), std::string::npos) << calls;
     EXPECT_NE(calls.find("configuration_selected|fonts_to_panels"), std::string::npos) << calls;
     vesk_config::apply_font();
     EXPECT_EQ(host.take(), "text_font Mono 15 15|button_font Sans 11 11");

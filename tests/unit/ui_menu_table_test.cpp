@@ -13,6 +13,7 @@
 
 #include "config/settings.h"
 #include "input/key_table.h"
+#include "panels/popup_model.h"
 #include "log_fixture.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(MenuTable, EveryItemInOrder) {
       "&Preferences: 28 &Enable Local Echo check", "&Preferences: 27 Command Separator check",
       "&Preferences: 29 Move Using &Number Pad check", "&Preferences: 30 Main Scrollbar check",
       "&Preferences: 31 Locking Scrollback check", "&Preferences: 32 Enable URL Linking check",
-      "&Preferences: 34 Enable Sounds check", "&Preferences: 94 Speak &Incoming Text check",
+      "&Preferences: 121 Speak &Incoming Text check", "&Preferences: 34 Enable Sounds check",
       "&Preferences: 35 Use Default Preferences normal",
       "&Themes/Button Colors: 45 Red radio", "&Themes/Button Colors: 46 Brown radio",
       "&Themes/Button Colors: 47 Yellow radio", "&Themes/Button Colors: 48 YGreen radio",
@@ -115,6 +116,14 @@ TEST(MenuTable, EveryItemInOrder) {
       letters += letter;
     }
   EXPECT_EQ(letters, "cdsolqu");
+  // The popups' own menu items take ids of their range: an item of another menu there would also
+  // toggle a popup, and the popup's item that menu item's action.
+  for (const std::string &item : flatten()) {
+    if (item.rfind(vesk_popups_menu_label, 0) == 0 || item.find(": -") != std::string::npos)
+      continue;
+    const int id = std::stoi(item.substr(item.find(": ") + 2));
+    EXPECT_FALSE(id >= VESK_POPUP_MENU_FIRST_ID && id <= VESK_POPUP_MENU_RESET) << item;
+  }
   // No accelerator collides with Control-Q of the input line: menu labels carry no "\t".
   for (int i = 0; i < vesk_menu_item_count; i++)
     if (vesk_menu_items[i].label) {
