@@ -6,6 +6,7 @@
 #include "app/layout.h"
 #include "app/session_recorder.h"
 #include "app/wx/command_runner.h"
+#include "app/wx/keyboard_tour.h"
 #include "app/wx/menu_actions.h"
 #include "app/wx/panel_set.h"
 #include "app/wx/settings_host.h"
@@ -68,6 +69,7 @@ public:
   void fonts_to_panels();
 
   vesk_panel_set panels{*this};
+  vesk_keyboard_tour keyboard_tour{*this, panels};
   vesk_menu_actions menu_actions{*this};
   vesk_command_runner commands{*this};
   vesk_settings_host settings_host{*this};

@@ -331,7 +331,7 @@ void vesk_line_edit::copy_or_break() {
     main->follow_if_not();
 }
 
-void vesk_line_edit::on_key_down(wxKeyEvent &event) {
+vesk_key_press vesk_key_press_of(const wxKeyEvent &event) {
   vesk_key_press press;
   press.key = engine_key(event.GetKeyCode());
   press.ctrl = event.ControlDown();
@@ -342,6 +342,11 @@ void vesk_line_edit::on_key_down(wxKeyEvent &event) {
     press.base_char = layout_char(event.GetRawKeyFlags(), 0);
     press.shifted_char = layout_char(event.GetRawKeyFlags(), 1);
   }
+  return press;
+}
+
+void vesk_line_edit::on_key_down(wxKeyEvent &event) {
+  vesk_key_press press = vesk_key_press_of(event);
   vesk_key_context context;
   context.keypad_walking = host->get_setting("keypad_walking") != 0;
   context.push_through = host->get_setting("cmd_pushthrough") != 0;

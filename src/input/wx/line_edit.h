@@ -17,6 +17,9 @@
 
 class vesk_line_edit;
 
+// A toolkit key press in the key table's terms (the layout's characters only with Ctrl).
+vesk_key_press vesk_key_press_of(const wxKeyEvent &event);
+
 // The panel around the text control: draws the frame, flashes it, and keeps the control at
 // (2, 1) inside it.
 class vesk_input_container : public vesk_embedded_window {

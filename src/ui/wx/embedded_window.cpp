@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <wx/dcclient.h>
+#include <wx/eventfilter.h>
 
 vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, const wxPoint &position,
                                            const wxSize &size, long style, const wxString &name)
@@ -20,7 +21,11 @@ vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, cons
   attach_accessible(this);
 }
 
-vesk_embedded_window::~vesk_embedded_window() { remove_animation(this); }
+vesk_embedded_window::~vesk_embedded_window() {
+  remove_animation(this);
+  if (vesk_keyboard_visitor() == this)
+    vesk_keyboard_visit(nullptr);
+}
 
 void vesk_embedded_window::paint_in_bands() {
   banded = true;
@@ -154,11 +159,63 @@ void vesk_paint_uncovered_bands(wxWindow *window, int height, int rows, int orig
 }
 
 void vesk_embedded_window::on_focus(wxFocusEvent &event) {
-  transfer_focus_main(this);
+  if (vesk_keyboard_visitor() != this)
+    transfer_focus_main(this);
   event.Skip();
 }
 
 vesk_keyboard_home *vesk_keyboard_home_window = nullptr;
+
+namespace {
+
+wxWindow *visitor = nullptr;
+int keyboard_pressing = 0;
+
+// While a keyboard move holds the keys, a mouse press anywhere sends them home before the press
+// does what it does: clicks keep handing the keyboard straight back.
+class mouse_sends_keys_home : public wxEventFilter {
+public:
+  int FilterEvent(wxEvent &event) override {
+    if (!visitor)
+      return Event_Skip;
+    const wxEventType t = event.GetEventType();
+    if (t == wxEVT_LEFT_DOWN || t == wxEVT_MIDDLE_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_LEFT_DCLICK ||
+        t == wxEVT_MIDDLE_DCLICK || t == wxEVT_RIGHT_DCLICK)
+      vesk_keyboard_go_home();
+    return Event_Skip;
+  }
+};
+
+} // namespace
+
+wxWindow *vesk_keyboard_visitor() { return visitor; }
+
+void vesk_keyboard_visit(wxWindow *window) {
+  // Made once, the first time the keyboard moves; it stays, and looks at nothing until a
+  // keyboard move holds the keys again.
+  static mouse_sends_keys_home *filter = nullptr;
+  if (window && !filter) {
+    filter = new mouse_sends_keys_home;
+    wxEvtHandler::AddFilter(filter);
+  }
+  visitor = window;
+  if (window)
+    window->SetFocus();
+}
+
+void vesk_keyboard_go_home() {
+  visitor = nullptr;
+  if (vesk_keyboard_home_window)
+    vesk_keyboard_home_window->take_keyboard();
+}
+
+void vesk_keyboard_press(vesk_accessible_source *window) {
+  if (!window || !window->accessible_can_click())
+    return;
+  keyboard_pressing++;
+  window->accessible_click();
+  keyboard_pressing--;
+}
 
 int transfer_focus_main(wxWindow *window) {
   if (!window) {
@@ -166,9 +223,12 @@ int transfer_focus_main(wxWindow *window) {
       format_message("Error in transfer_focus_main() - null w?\n");
     return 0;
   }
+  if (keyboard_pressing && visitor)
+    return 1;
   vesk_keyboard_home *home = vesk_keyboard_home_window;
   for (wxWindow *w = window; w; w = w->GetParent()) {
     if (home && w == home->home_window()) {
+      visitor = nullptr;
       home->take_keyboard();
       vesk_accessible_focus_returned(window);
       return 1;

@@ -117,8 +117,19 @@ extern vesk_keyboard_home *vesk_keyboard_home_window;
 
 // Walks up from window: inside the home window the keyboard goes back there (1); in another
 // top-level window nothing happens (0); a window without a top-level parent gives its parent the
-// focus (0).
+// focus (0). A press made from the keyboard (see vesk_keyboard_press) leaves the keys where the
+// keyboard moved them, and answers 1.
 int transfer_focus_main(wxWindow *window);
+
+// Keyboard moves (Control+Tab): the window they gave the keys to keeps them, against the rule
+// above, until they go home; a mouse press anywhere sends them home first, as before. Null while
+// the keys are the input line's.
+wxWindow *vesk_keyboard_visitor();
+void vesk_keyboard_visit(wxWindow *window);
+// The keys go back to the home window's input line.
+void vesk_keyboard_go_home();
+// Presses window as a click does, from the keyboard: the keys stay on it.
+void vesk_keyboard_press(vesk_accessible_source *window);
 
 // Paints the window's update where its child panels leave it uncovered, a band of `rows` rows
 // at a time on a grid that starts at `origin` (at or above row 0): draw(top) fills `band` with
