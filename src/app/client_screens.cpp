@@ -85,6 +85,11 @@ const char *const vesk_keyboard_help_lines[] = {
     "\nControl }         - increase input window size",
     "\nControl-Shift Up  - taller channel window",
     "\nControl-Shift Dn  - lower channel window",
+    "\nControl Tab       - keyboard to the game text, then on through the panels",
+    "\nControl-Shift Tab - keyboard back through the panels",
+    "\nArrows            - in a panel: to its next or previous button or tab",
+    "\nSpace/Enter       - in a panel: press the button or tab",
+    "\nEscape or typing  - in a panel: back to the input line (typing goes there)",
     "\nControl 1-9       - quick open/close of popup windows",
     "\nControl-Shift 1-9 - quick enable/disable of various features",
 };

@@ -259,6 +259,14 @@ TEST_F(Screens, KeyboardHelpListsFunctionKeysOnlyWhilePlaying) {
     EXPECT_EQ(t.rfind("\n\n" + separator + "\nKeyboard controls you can use with this client:\n\nPgUp/PgDn", 0), 0u) << t;
     EXPECT_NE(t.find("\nControl \\         - (abort) erase current line and stop all aliases\n"), std::string::npos);
     EXPECT_NE(t.find("\nControl alone     - stop speaking incoming text\n"), std::string::npos);
+    // The keyboard's moves between the panels, together.
+    EXPECT_NE(t.find("\nControl Tab       - keyboard to the game text, then on through the panels\n"
+                     "Control-Shift Tab - keyboard back through the panels\n"
+                     "Arrows            - in a panel: to its next or previous button or tab\n"
+                     "Space/Enter       - in a panel: press the button or tab\n"
+                     "Escape or typing  - in a panel: back to the input line (typing goes there)\n"),
+              std::string::npos)
+        << t;
     const std::string fkeys = "Control-Shift 1-9 - quick enable/disable of various features\n"
                               "F1-F12            - trigger aliases 'f01' through 'f12'\n"
                               "Up/Down           - look through previous commands\n" +
