@@ -30,6 +30,11 @@ def describe(obj):
     except NotImplementedError:
         pass
     try:
+        box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        entry["extents"] = [box.x, box.y, box.width, box.height]
+    except NotImplementedError:
+        pass
+    try:
         action = obj.queryAction()
         entry["actions"] = [action.getName(i) for i in range(action.nActions)]
     except NotImplementedError:

@@ -79,15 +79,22 @@ class KeyboardTourTest(unittest.TestCase):
         self.press(s, "Escape", lambda f: f["name"] == "Command" and f.get("text") == "look",
                    "the input line with its text")
 
-        # A mouse click on the game text while a panel has the keys hands them back, as before.
-        self.press(s, "ctrl+Tab", lambda f: f["role"] == "terminal", "the game text")
-        self.press(s, "ctrl+Tab", lambda f: f["role"] != "terminal" and f["name"] != "Command", "a panel")
+        # A mouse click hands the keys back to the input line, as before: on the game text while a
+        # panel holds them, and on the panel that holds them (one that does nothing with clicks).
         x, y, w, h = s.geometry()
-        s.xdotool("mousemove", "--window", s.window, w // 2, h // 3, "click", 1)
-        s.xdotool("type", "--delay", 5, "--", "s")
-        wait_for(lambda: (lambda f: f and f["name"] == "Command" and f.get("text", "").endswith("s"))(
-            self.focused(s)), 20, "the typed key in the input line after the click")
-
+        for backwards in (False, True):
+            self.press(s, "ctrl+k", lambda f: f["name"] == "Command" and not f.get("text"), "an empty input line")
+            if backwards:
+                holder = self.press(s, "ctrl+shift+Tab", lambda f: f["name"] != "Command", "the last panel")
+                bx, by, bw, bh = holder["extents"]
+                s.xdotool("mousemove", bx + bw // 2, by + bh // 2, "click", 1)
+            else:
+                self.press(s, "ctrl+Tab", lambda f: f["role"] == "terminal", "the game text")
+                self.press(s, "ctrl+Tab", lambda f: f["role"] != "terminal" and f["name"] != "Command", "a panel")
+                s.xdotool("mousemove", "--window", s.window, w // 2, h // 3, "click", 1)
+            s.xdotool("type", "--delay", 5, "--", "s")
+            wait_for(lambda: (lambda f: f and f["name"] == "Command" and f.get("text") == "s")(self.focused(s)), 20,
+                     f"the typed key in the input line after the click (backwards {backwards})")
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <wx/dcclient.h>
-#include <wx/eventfilter.h>
 
 vesk_embedded_window::vesk_embedded_window(wxWindow *parent, wxWindowID id, const wxPoint &position,
                                            const wxSize &size, long style, const wxString &name)
@@ -171,33 +170,11 @@ namespace {
 wxWindow *visitor = nullptr;
 int keyboard_pressing = 0;
 
-// While a keyboard move holds the keys, a mouse press anywhere sends them home before the press
-// does what it does: clicks keep handing the keyboard straight back.
-class mouse_sends_keys_home : public wxEventFilter {
-public:
-  int FilterEvent(wxEvent &event) override {
-    if (!visitor)
-      return Event_Skip;
-    const wxEventType t = event.GetEventType();
-    if (t == wxEVT_LEFT_DOWN || t == wxEVT_MIDDLE_DOWN || t == wxEVT_RIGHT_DOWN || t == wxEVT_LEFT_DCLICK ||
-        t == wxEVT_MIDDLE_DCLICK || t == wxEVT_RIGHT_DCLICK)
-      vesk_keyboard_go_home();
-    return Event_Skip;
-  }
-};
-
 } // namespace
 
 wxWindow *vesk_keyboard_visitor() { return visitor; }
 
 void vesk_keyboard_visit(wxWindow *window) {
-  // Made once, the first time the keyboard moves; it stays, and looks at nothing until a
-  // keyboard move holds the keys again.
-  static mouse_sends_keys_home *filter = nullptr;
-  if (window && !filter) {
-    filter = new mouse_sends_keys_home;
-    wxEvtHandler::AddFilter(filter);
-  }
   visitor = window;
   if (window)
     window->SetFocus();

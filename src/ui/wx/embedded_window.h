@@ -122,8 +122,8 @@ extern vesk_keyboard_home *vesk_keyboard_home_window;
 int transfer_focus_main(wxWindow *window);
 
 // Keyboard moves (Control+Tab): the window they gave the keys to keeps them, against the rule
-// above, until they go home; a mouse press anywhere sends them home first, as before. Null while
-// the keys are the input line's.
+// above, until they go home (a click still sends them home through that rule). Null while the
+// keys are the input line's.
 wxWindow *vesk_keyboard_visitor();
 void vesk_keyboard_visit(wxWindow *window);
 // The keys go back to the home window's input line.
