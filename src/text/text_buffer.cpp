@@ -783,6 +783,8 @@ void vesk_text_buffer::on_size(int width, int height) {
 
 void vesk_text_buffer::reset_lines() {
   last_line = 0;
+  dropped_lines = 0;
+  layout_generation++;
   open_width = 0;
   view_position = 0;
   *record(0) = vesk_textctrl_line{};

@@ -166,6 +166,12 @@ public:
   const vesk_textctrl_chunk *get_master_list() const { return master_head; }
   // How many times the text was cleared: readers that index the chunks start over when it moves.
   int64_t get_clear_count() const { return clear_count; }
+  // Display lines that have left the front of the scrollback since the last clear: line i is
+  // the (dropped + i)th line shown, a number that stays with the line while older ones leave.
+  int64_t get_dropped_lines() const { return dropped_lines; }
+  // Changes whenever the display lines are rebuilt (re-wrap, clear): line numbers kept from
+  // before then no longer name the same text.
+  int get_layout_generation() const { return layout_generation; }
 
   // ---- view (text control side) ----
 
@@ -265,6 +271,8 @@ private:
   std::vector<vesk_textctrl_line *> pages; // each holds line_table_step records
   int initialized_lines = 0;
   int last_line = 0;
+  int64_t dropped_lines = 0;
+  int layout_generation = 0;
   int64_t open_width = 0; // pixel width of the last line, the one being filled
   int column = 0;
   bool at_start = true;
