@@ -176,6 +176,23 @@ class Connection:
         chunk.append(f"{BRIGHT_YELLOW}Burst done: {n} lines.{RESET}\r\n")
         self.send("".join(chunk))
 
+    def chronicle(self, count, word):
+        """Sends count numbered lines; the first one holds the word, split over two colours."""
+        chunk = []
+        for n in range(1, count + 1):
+            if n == 1 and word:
+                half = max(1, len(word) // 2)
+                line = (f"{WHITE}The {GREEN}{word[:half]}{BRIGHT_YELLOW}{word[half:]}{WHITE} of chronicle "
+                        f"{count} gleams.{RESET}\r\n")
+            else:
+                line = f"{WHITE}Chronicle {count} line {n:07d}: the caravan rolls on.{RESET}\r\n"
+            chunk.append(line)
+            if len(chunk) >= 500:
+                self.send("".join(chunk))
+                chunk = []
+        chunk.append(f"{BRIGHT_YELLOW}Chronicle {count} done.{RESET}\r\n")
+        self.send("".join(chunk))
+
     def split_item(self):
         """Sends one tagged item in pieces, with pauses so that they arrive in separate reads."""
         whole = "Before the item. " + item("demo", "split payload") + "After the item.\r\n"
@@ -287,7 +304,8 @@ class Connection:
 def cmd_help(conn, _):
     conn.line(f"{BRIGHT_YELLOW}Commands:{RESET}")
     for name, text in [("look", "look around"), ("say <text>", "speak"), ("time", "the time of day"),
-                       ("burst <MB>", "a flood of text"), ("split", "an item in pieces"),
+                       ("burst <MB>", "a flood of text"), ("chronicle <n>", "numbered lines to look back on"),
+                       ("split", "an item in pieces"),
                        ("close", "the server closes the connection"), ("reset", "the connection is reset"),
                        ("hang", "the server stops answering"),
                        ("version", "the server's version"), ("ring", "ring the bell tower"),
@@ -321,6 +339,16 @@ def cmd_burst(conn, rest):
     except ValueError:
         mb = 1
     conn.burst(max(0.0, min(mb, 100.0)))
+
+
+def cmd_chronicle(conn, rest):
+    """'chronicle <count> [word]': numbered lines for reading back, the word on the first."""
+    parts = (rest or "").split()
+    try:
+        count = int(parts[0]) if parts else 100
+    except ValueError:
+        count = 100
+    conn.chronicle(max(1, min(count, 2000000)), parts[1] if len(parts) > 1 else "")
 
 
 def cmd_hang(conn, _):
@@ -418,6 +446,7 @@ COMMANDS = {
     "say": cmd_say,
     "time": cmd_time,
     "burst": cmd_burst,
+    "chronicle": cmd_chronicle,
     "split": lambda c, _: c.split_item(),
     "close": lambda c, _: c.close(),
     "reset": lambda c, _: c.reset(),

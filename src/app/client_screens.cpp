@@ -77,6 +77,8 @@ const char *const vesk_keyboard_help_lines[] = {
     "\nControl Z         - freeze screen scrolling",
     "\nControl Q         - unfreeze screen scrolling",
     "\nControl alone     - stop speaking incoming text",
+    "\nControl F         - find text in the scrollback: Enter/F3 older, Shift newer,",
+    "\n                    Escape closes",
     "\nControl -         - decrease font size",
     "\nControl +         - increase font size",
     "\nControl [         - decrease automap size",

@@ -130,6 +130,9 @@ bool ctrl_table(const vesk_key_press &k, const vesk_key_context &c, vesk_line_ac
   case 'V':
     *out = make(vesk_act_paste);
     return true;
+  case 'F':
+    *out = make(vesk_act_find);
+    return true;
   case '[':
     *out = k.shift ? make(vesk_act_input_height, -12) : make(vesk_act_automap_size, -1);
     return true;

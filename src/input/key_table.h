@@ -108,6 +108,7 @@ enum vesk_line_action_kind {
   vesk_act_automap_size,     // automap larger (`value` +1) or smaller (-1)
   vesk_act_stop_speech,      // Control pressed with no other key held: as vesk_act_modifier, and
                              // the client's speech stops
+  vesk_act_find,             // Ctrl+F: the find bar of the main display
 };
 
 struct vesk_line_action {

@@ -44,6 +44,8 @@ public:
   virtual void relayout() {}
   // Open or close the popup window of popup button n (1 to 10).
   virtual void toggle_popup_button(int n) { (void)n; }
+  // Open the main display's find bar, which takes the keyboard.
+  virtual void open_find() {}
   // Automap cell size + 2, or - 2 (5 below 7).
   virtual void automap_bigger() {}
   virtual void automap_smaller() {}

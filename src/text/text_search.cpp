@@ -238,6 +238,7 @@ bool vesk_text_search::search_line() {
     state = found;
     shown = best;
     have_shown = true;
+    changes++;
     if (first_match) {
       match_place = 1;
       place_known = true;

@@ -49,6 +49,8 @@ public:
   void describe(vesk_fixed_text &out) const;
   // Selects the match shown and scrolls the display back so it is on screen.
   void show_current();
+  // Goes up each time another match is shown (a window redraws it then).
+  int shown_changes() const { return changes; }
 
 private:
   // A match's place: the line it ends in (numbered as get_dropped_lines counts) and its last byte.
@@ -82,6 +84,7 @@ private:
   int generation = 0;            // the buffer's layout generation the keys belong to
   key shown;                     // the match shown (state found)
   bool have_shown = false;
+  int changes = 0;
   int match_place = 0;
   bool place_known = false;
 

@@ -46,6 +46,8 @@ const vesk_menu_item vesk_menu_items[] = {
     item(3, "&Save Logfile", vesk_menu_save_log),
     check(120, "L&og This Session", C::get_session_log, C::set_session_log),
     separator(),
+    // Control-F opens it from the input line.
+    item(97, "&Find...", vesk_menu_find),
     item(6, "C&lear Scrollback", vesk_menu_clear_scrollback),
     separator(),
     item(4, "Save and &Quit", vesk_menu_save_and_quit),

@@ -19,6 +19,7 @@ enum vesk_menu_action {
   vesk_menu_disconnect,
   vesk_menu_save_log,
   vesk_menu_clear_scrollback,
+  vesk_menu_find,
   vesk_menu_save_and_quit,
   vesk_menu_quit,
   vesk_menu_toggle_setting,   // a check item: the setting takes the item's new mark

@@ -569,6 +569,12 @@ class Screen:
                 return left, t
         return 0, 0
 
+    def take_area(self, other):
+        """Uses the display area found on another screenshot of the same window: while the player
+        reads back, the frame is red and has no white top line to be found by."""
+        self._area = other.display_area()
+        return self
+
     def display_area(self):
         """The text control of the main display, as (x0, y0, x1, y1): inside the two-pixel frame.
         Column 0 and the bottom row of the text control are never drawn on, so the inner frame

@@ -111,6 +111,8 @@ const key_case cases[] = {
     {'S', C, 0, vesk_act_freeze, nullptr, 0},
     {'Z', C, 0, vesk_act_freeze, nullptr, 0},
     {'V', C, 0, vesk_act_paste, nullptr, 0},
+    {'F', C, PLAY, vesk_act_find, nullptr, 0},
+    {'F', 0, 0, vesk_act_type, nullptr, 0},
     {'[', C, 0, vesk_act_automap_size, nullptr, -1},
     {']', C, 0, vesk_act_automap_size, nullptr, 1},
     {'[', C | S, 0, vesk_act_input_height, nullptr, -12},

@@ -57,7 +57,7 @@ std::vector<std::string> flatten() {
 TEST(MenuTable, EveryItemInOrder) {
   const std::vector<std::string> expected = {
       "&File: 1 &Connect normal", "&File: 2 &Disconnect normal", "&File: -", "&File: 3 &Save Logfile normal",
-      "&File: 120 L&og This Session check", "&File: -", "&File: 6 C&lear Scrollback normal", "&File: -", "&File: 4 Save and &Quit normal",
+      "&File: 120 L&og This Session check", "&File: -", "&File: 97 &Find... normal", "&File: 6 C&lear Scrollback normal", "&File: -", "&File: 4 Save and &Quit normal",
       "&File: 5 Q&uit normal",
       "&Preferences/Layout: 7 Embedded radio", "&Preferences/Layout: 8 Left Top radio",
       "&Preferences/Layout: 9 Left Bottom radio",
@@ -115,7 +115,7 @@ TEST(MenuTable, EveryItemInOrder) {
       EXPECT_EQ(letters.find(letter), std::string::npos) << vesk_menu_items[i].label;
       letters += letter;
     }
-  EXPECT_EQ(letters, "cdsolqu");
+  EXPECT_EQ(letters, "cdsoflqu");
   // The popups' own menu items take ids of their range: an item of another menu there would also
   // toggle a popup, and the popup's item that menu item's action.
   for (const std::string &item : flatten()) {

@@ -91,6 +91,9 @@ void vesk_menu_actions::run(const vesk_menu_item &item) {
     mw.show_local_text("Scrollback cleared.\n");
     mw.show_local_text("\n");
     break;
+  case vesk_menu_find:
+    panels.main_display->open_find();
+    break;
   case vesk_menu_save_and_quit:
     save_and_quit();
     return;

@@ -62,6 +62,10 @@ public:
   void relayout() override { mw.relayout(); }
   void automap_bigger() override { mw.panels.automap_bigger(); }
   void automap_smaller() override { mw.panels.automap_smaller(); }
+  void open_find() override {
+    if (mw.panels.main_display)
+      mw.panels.main_display->open_find();
+  }
   void stop_speech() override { mw.speech.stop(); }
   int main_font_size() override { return vesk_config::get_font_size(); }
   void set_main_font_size(int size) override {

@@ -472,6 +472,9 @@ void vesk_line_edit::perform(const vesk_line_action &action, wxKeyEvent &event) 
   case vesk_act_paste:
     manual_clipboard_paste();
     break;
+  case vesk_act_find:
+    host->open_find();
+    break;
   case vesk_act_automap_size:
     if (action.value > 0)
       host->automap_bigger();

@@ -1,6 +1,7 @@
 // The display window: lays out scroll bar and scrollback, draws the frame, routes scroll events.
 #include "text/wx/ansi_display.h"
 
+#include "text/wx/find_bar.h"
 #include "text/wx/textctrl.h"
 
 vesk_ansi_display::vesk_ansi_display(wxWindow *parent, wxWindowID id, const wxString &name)
@@ -50,8 +51,25 @@ void vesk_ansi_display::refresh_all() {
     textctrl->refresh();
 }
 
+void vesk_ansi_display::open_find() {
+  if (!find_bar) {
+    find_bar = new vesk_find_bar(this, text);
+    find_bar->relayout = [this]() { layout(0); };
+  }
+  find_bar->open();
+}
+
+int vesk_ansi_display::text_area_height() const {
+  if (!find_bar || !find_bar->IsShown())
+    return panel_height();
+  const int rest = panel_height() - find_bar->GetBestSize().GetHeight();
+  return rest > 1 ? rest : 1;
+}
+
 void vesk_ansi_display::layout(int) {
-  int w = panel_width(), h = panel_height();
+  int w = panel_width(), h = text_area_height();
+  if (find_bar && find_bar->IsShown())
+    find_bar->SetSize(0, h, w, panel_height() - h);
   vesk_display_layout geometry = interpreter.layout(w, h, scrollbar_width(), scrollbar_min_height());
   // Hidden before it takes a size it cannot be laid out in, sized before it shows.
   if (!geometry.scrollbar_shown)
@@ -68,7 +86,7 @@ void vesk_ansi_display::paint(vesk_bitmap &bitmap) { paint_band(bitmap, 0); }
 
 void vesk_ansi_display::paint_band(vesk_bitmap &band, int top) {
   band.Clear(vesk_black);
-  interpreter.paint_frame(band, panel_width(), panel_height(), scrollbar_width(), flash_state.count, top);
+  interpreter.paint_frame(band, panel_width(), text_area_height(), scrollbar_width(), flash_state.count, top);
 }
 
 int vesk_ansi_display::animate(int ms) {

@@ -9,6 +9,7 @@
 
 #include <wx/scrolbar.h>
 
+class vesk_find_bar;
 class vesk_textctrl;
 
 class vesk_ansi_display : public vesk_embedded_window, public vesk_text_view_observer {
@@ -26,6 +27,8 @@ public:
   void start_flash() { vesk_embedded_window::start_flash(); }
   // Repaints the display and its scrollback.
   void refresh_all();
+  // Opens the find bar at the foot of the display (made the first time) with the keyboard in it.
+  void open_find();
 
   void layout(int resized) override;
   void paint(vesk_bitmap &bitmap) override;
@@ -42,6 +45,7 @@ public:
   vesk_ansi_interpreter interpreter;
   vesk_textctrl *textctrl = nullptr;
   wxScrollBar *scrollbar = nullptr;
+  vesk_find_bar *find_bar = nullptr;
   // Repainted whenever following changes (the main display's: the status bar with its lock).
   wxWindow *following_watcher = nullptr;
 
@@ -50,4 +54,6 @@ private:
   int scrollbar_width() const;
   // GTK lays a scroll bar out in no less than this height.
   int scrollbar_min_height() const;
+  // Rows of the display above the find bar (all of them while it is closed).
+  int text_area_height() const;
 };
