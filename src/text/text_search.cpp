@@ -73,11 +73,17 @@ void vesk_text_search::set_query(const char *q, int length, bool exact_case) {
     if (commonness((unsigned char)query[i]) < commonness((unsigned char)query[anchor]))
       anchor = i;
   std::memset(inner_byte, 0, sizeof inner_byte);
+  std::memset(pairs, 0, sizeof pairs);
   for (int i = 1; i < query_length; i++) {
-    unsigned char c = (unsigned char)query[i];
+    const unsigned char c = (unsigned char)query[i], p = (unsigned char)query[i - 1];
     inner_byte[c] = true;
-    if (!match_case && c >= 'a' && c <= 'z')
+    const bool fold_c = !match_case && c >= 'a' && c <= 'z', fold_p = !match_case && p >= 'a' && p <= 'z';
+    if (fold_c)
       inner_byte[c - 32] = true;
+    for (int pc : {(int)p, fold_p ? p - 32 : -1})
+      for (int cc : {(int)c, fold_c ? c - 32 : -1})
+        if (pc >= 0 && cc >= 0)
+          pairs[pc * 256 + cc] = true;
   }
   start(back, true);
 }
@@ -169,20 +175,31 @@ template <typename F> void vesk_text_search::matches_in_line(int index, F fn) co
   const unsigned char a = q[anchor];
   const unsigned char b = !match_case && a >= 'a' && a <= 'z' ? (unsigned char)(a - 32) : a;
 
-  // The bytes of the wrapped line just before the current piece, which a match may start in.
-  char carry[2 * longest_query];
-  int carry_length = m > 1 ? text_before(index, carry, m - 1) : 0;
+  // A match that starts before a piece puts two neighbouring bytes of the query on the two
+  // sides of the piece's start: only when the bytes there are such a pair are the bytes before
+  // the piece gathered and tried.
+  const bool continued = index > 0 && m > 1 && !text.get_line(index - 1)->ended;
   int position = 0;
+  int last = -1; // the byte before the current piece within this display line
   text.for_each_piece(*line, [&](const char *piece, int n, const vesk_textctrl_chunk &) {
     const unsigned char *t = reinterpret_cast<const unsigned char *>(piece);
-    if (carry_length > 0 && inner_byte[t[0]]) {
-      // Matches that start before this piece and end in it.
-      int take = n < m - 1 ? n : m - 1;
-      std::memcpy(carry + carry_length, t, (size_t)take);
-      const unsigned char *s = reinterpret_cast<const unsigned char *>(carry);
-      for (int from = carry_length > m - 1 ? carry_length - (m - 1) : 0; from < carry_length; from++)
-        if (from + m <= carry_length + take && equal(s + from))
-          fn(position + from + m - 1 - carry_length);
+    if (m > 1 && inner_byte[t[0]]) {
+      int before_byte = last;
+      if (before_byte < 0 && continued) {
+        char one;
+        if (text_before(index, &one, 1) == 1)
+          before_byte = (unsigned char)one;
+      }
+      if (before_byte >= 0 && pair_at_start(before_byte, t[0])) {
+        char joined[2 * longest_query];
+        const int before = bytes_before(index, position, joined, m - 1);
+        const int take = n < m - 1 ? n : m - 1;
+        std::memcpy(joined + before, t, (size_t)take);
+        const unsigned char *s = reinterpret_cast<const unsigned char *>(joined);
+        for (int from = 0; from < before; from++)
+          if (from + m <= before + take && equal(s + from))
+            fn(position + from + m - 1 - before);
+      }
     }
     if (n >= m) {
       const unsigned char *end = t + n - (m - 1 - anchor);
@@ -190,20 +207,24 @@ template <typename F> void vesk_text_search::matches_in_line(int index, F fn) co
         if (equal(p - anchor))
           fn(position + (int)(p - anchor - t) + m - 1);
     }
-    // Keep the last m - 1 bytes of the wrapped line so far.
-    if (m > 1) {
-      if (n >= m - 1) {
-        std::memcpy(carry, t + n - (m - 1), (size_t)(m - 1));
-        carry_length = m - 1;
-      } else {
-        int keep = carry_length + n > m - 1 ? m - 1 - n : carry_length;
-        std::memmove(carry, carry + carry_length - keep, (size_t)keep);
-        std::memcpy(carry + keep, t, (size_t)n);
-        carry_length = keep + n;
-      }
-    }
+    last = t[n - 1];
     position += n;
   });
+}
+
+int vesk_text_search::bytes_before(int index, int position, char *out, int n) const {
+  const int own = position < n ? position : n;
+  const int got = own < n ? text_before(index, out, n - own) : 0;
+  const vesk_textctrl_line *line = text.get_line(index);
+  const int from = position - own;
+  int at = 0;
+  text.for_each_piece(*line, [&](const char *t, int k, const vesk_textctrl_chunk &) {
+    const int lo = from > at ? from : at, hi = position < at + k ? position : at + k;
+    if (hi > lo)
+      std::memcpy(out + got + (lo - from), t + (lo - at), (size_t)(hi - lo));
+    at += k;
+  });
+  return got + own;
 }
 
 // ---- running ----

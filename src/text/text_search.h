@@ -69,8 +69,11 @@ private:
   // Calls fn(end offset) for each match that ends in display line `index`, in order.
   template <typename F> void matches_in_line(int index, F fn) const;
   int line_length(int index) const;
-  // The last n (at most) bytes of the wrapped line's text before display line `index`.
+  // The last n (at most) bytes of the wrapped line's text before display line `index`, and before
+  // byte `position` of that line.
   int text_before(int index, char *out, int n) const;
+  int bytes_before(int index, int position, char *out, int n) const;
+  bool pair_at_start(int before, int first) const { return pairs[before * 256 + first]; }
   bool same_layout() const;
 
   vesk_text_buffer &text;
@@ -79,6 +82,7 @@ private:
   bool match_case = false;
   int anchor = 0;                // the byte of the query looked for first (the rarest)
   bool inner_byte[256] = {};     // bytes at query positions 1 on: a match may start before a piece
+  bool pairs[256 * 256] = {};    // neighbouring bytes of the query (either case when folded)
 
   status_type state = idle;
   int generation = 0;            // the buffer's layout generation the keys belong to

@@ -1,5 +1,5 @@
 // The find bar: typed text goes to the search, Enter/F3 and Shift+Enter/Shift+F3 step older and
-// newer, Escape closes; each tick runs a slice and shows what it found.
+// newer, Escape closes; the search runs a slice at a time whenever the program is idle.
 #include "text/wx/find_bar.h"
 
 #include "ui/wx/embedded_window.h"
@@ -33,6 +33,7 @@ vesk_find_bar::vesk_find_bar(wxWindow *parent, vesk_text_buffer &text)
   SetSizer(row);
   entry->Bind(wxEVT_TEXT, [this](wxCommandEvent &) { restart(); });
   entry->Bind(wxEVT_KEY_DOWN, &vesk_find_bar::on_key, this);
+  Bind(wxEVT_IDLE, &vesk_find_bar::on_idle, this);
   match_case->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent &) {
     restart();
     entry->SetFocus();
@@ -56,7 +57,6 @@ void vesk_find_bar::open() {
 
 void vesk_find_bar::close() {
   search.stop();
-  remove_animation(this);
   text.clear_selection();
   text.follow();
   Hide();
@@ -75,8 +75,7 @@ void vesk_find_bar::restart() {
   }
   text.clear_selection();
   search.set_query(bytes.data(), (int)bytes.size(), match_case->GetValue());
-  if (search.run(vesk_text_search::slice_ms))
-    add_animation(this);
+  search.run(vesk_text_search::slice_ms);
   show_progress();
 }
 
@@ -85,8 +84,7 @@ void vesk_find_bar::step(bool older) {
     search.older();
   else
     search.newer();
-  if (search.run(vesk_text_search::slice_ms))
-    add_animation(this);
+  search.run(vesk_text_search::slice_ms);
   show_progress();
 }
 
@@ -102,12 +100,14 @@ void vesk_find_bar::show_progress() {
     place->SetLabel(label);
 }
 
-int vesk_find_bar::animate(int) {
-  if (!IsShown())
-    return 0;
-  const bool more = search.run(vesk_text_search::slice_ms);
+void vesk_find_bar::on_idle(wxIdleEvent &event) {
+  event.Skip();
+  if (!IsShown() || !search.busy())
+    return;
+  // Slices back to back while nothing else waits: the tick and the input come in between.
+  if (search.run(vesk_text_search::slice_ms))
+    event.RequestMore();
   show_progress();
-  return more ? 1 : 0;
 }
 
 void vesk_find_bar::on_key(wxKeyEvent &event) {
