@@ -14,7 +14,7 @@ namespace {
 const int tag_capacity = 1000;
 const int text_capacity = 10000;
 
-enum rule { rule_none, rule_switch, rule_range, rule_clamp };
+enum rule { rule_none, rule_switch, rule_range, rule_clamp, rule_zero_or_clamp };
 
 // One setting: a leaf of the character file, in the order the file holds them, or (with a system
 // member) a leaf of the system file, which holds them after its fixed leaves. Text fields have no
@@ -87,6 +87,7 @@ const field_entry fields[] = {
     // Whether this character's sessions are written to a log file as they are played.
     SWITCH(session_log, 0),
     SWITCH(speak_incoming, 0),
+    {"scrollback_lines", nullptr, &vesk_config::scrollback_lines, 0, rule_zero_or_clamp, 1000, 10000000, 0, false},
     // The user's, whichever character plays: the main window's place on the desktop (a width of
     // 0: none saved yet) and the folder the log was last saved to.
     SYSTEM_NUMBER(window_x, 0, rule_none, 0, 0, 0),
@@ -125,6 +126,10 @@ void bring_into_range(const field_entry &f, int &value) {
     break;
   case rule_clamp:
     value = value < f.low ? f.low : value > f.high ? f.high : value;
+    break;
+  case rule_zero_or_clamp: // 0 means "none" and stays
+    if (value != 0)
+      value = value < f.low ? f.low : value > f.high ? f.high : value;
     break;
   case rule_none:
     break;
@@ -206,6 +211,7 @@ void vesk_config_host::layout_changed(int) {}
 void vesk_config_host::button_theme_changed(int) {}
 void vesk_config_host::background_theme_changed(int, int) {}
 void vesk_config_host::channel_window_changed(int) {}
+void vesk_config_host::scrollback_lines_changed(int) {}
 void vesk_config_host::automap_changed() {}
 void vesk_config_host::session_log_changed(int) {}
 bool vesk_config_host::start_audio() { return true; }

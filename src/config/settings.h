@@ -70,6 +70,7 @@ public:
   virtual void button_theme_changed(int theme);                         // also at login
   virtual void background_theme_changed(int theme, int pattern);        // colour or pattern setter
   virtual void channel_window_changed(int on);                          // enabled or disabled
+  virtual void scrollback_lines_changed(int lines);                     // the main display's limit
   // set_automap_display, set_automap_docked: the map is shown, hidden or moved and laid out.
   virtual void automap_changed();
   // set_session_log: the session log starts or stops.
@@ -136,6 +137,7 @@ public:
   int colorflash_enable;
   int session_log;
   int speak_incoming;
+  int scrollback_lines; // logical lines the main display keeps; 0: all
   // Popup geometry; lookups take the first record with the name.
   std::vector<vesk_popup_geometry> popup_windows;
   // Not saved: the mode the group display had when it was last turned off, which turning it on
@@ -293,6 +295,9 @@ public:
   static void set_session_log(int value);
   static int get_speak_incoming();
   static void set_speak_incoming(int value);
+  // 0 (no limit) or 1 000 to 10 000 000, other values brought into that range.
+  static int get_scrollback_lines();
+  static void set_scrollback_lines(int value);
 
   // The current configuration's name and fonts ("" when there is none).
   static const char *get_name();
@@ -309,6 +314,8 @@ public:
   static int background_pattern_menu_id(int pattern);
   // The Font Colors item of a font_colors_setting value, 0 for values without one.
   static int font_colors_menu_id(int colors);
+  // The Scrollback Lines item of a value, 0 for values without one.
+  static int scrollback_lines_menu_id(int lines);
   // Every menu check item of the settings brought in line with the current configuration.
   static void check_all_menu_items();
 };

@@ -130,6 +130,15 @@ void vesk_config::check_all_menu_items() {
   check(25, c->colorflash_enable);
   check(120, c->session_log);
   check(121, c->speak_incoming);
+  check_if_known(scrollback_lines_menu_id(c->scrollback_lines));
+}
+
+int vesk_config::scrollback_lines_menu_id(int lines) {
+  static const int values[] = {0, 10000, 50000, 100000, 500000};
+  for (int i = 0; i < 5; i++)
+    if (values[i] == lines)
+      return 123 + i;
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,6 +186,7 @@ VESK_CONFIG_GETTER(channel_window_dupe)
 VESK_CONFIG_GETTER(colorflash_enable)
 VESK_CONFIG_GETTER(session_log)
 VESK_CONFIG_GETTER(speak_incoming)
+VESK_CONFIG_GETTER(scrollback_lines)
 
 #undef VESK_CONFIG_GETTER
 
@@ -247,6 +257,15 @@ void vesk_config::set_locking_scrollback_enable(int value) {
 void vesk_config::set_group_status_inverted_bars(int value) {
   if (store(&vesk_config::group_status_inverted_bars, value, false))
     check(22, value);
+}
+
+void vesk_config::set_scrollback_lines(int value) {
+  if (value != 0)
+    value = value < 1000 ? 1000 : value > 10000000 ? 10000000 : value;
+  if (!store(&vesk_config::scrollback_lines, value, false))
+    return;
+  check_if_known(scrollback_lines_menu_id(value));
+  host().scrollback_lines_changed(value);
 }
 
 void vesk_config::set_colorflash_enable(int value) {

@@ -220,6 +220,33 @@ void vesk_ansi_interpreter::process_text_data(const char *bytes, int length) {
   if (colour_pending)
     process_ansi_color();
   flush_output();
+  if (line_limit > 0 && text.get_logical_lines() > line_limit)
+    keep_line_limit();
+}
+
+void vesk_ansi_interpreter::set_line_limit(int lines) {
+  line_limit = lines > 0 ? lines : 0;
+  if (line_limit > 0 && text.get_logical_lines() > line_limit)
+    keep_line_limit();
+}
+
+void vesk_ansi_interpreter::keep_line_limit() {
+  // While updates are suspended the control shows older text than the list holds: it is rebuilt
+  // from the list on resume, and lines leave after that.
+  if (updates_suspended || shown_list.run_count() > 0)
+    return;
+  for (;;) {
+    const vesk_render_list::front_cut &cut = render_list.find_front_cut();
+    if (!cut.found || text.get_logical_lines() - cut.line_ends < line_limit)
+      return;
+    const int64_t ends = cut.line_ends;
+    if (!render_list.drop_front())
+      return;
+    const int gone = text.drop_lines(ends);
+    if (vesk_debug_level > 2)
+      format_message("Scrollback: %lld lines left the display (%d display lines), %lld kept.\n", (long long)ends,
+                     gone, (long long)text.get_logical_lines());
+  }
 }
 
 void vesk_ansi_interpreter::flush_output() {
@@ -233,6 +260,8 @@ void vesk_ansi_interpreter::output_text(const char *t) {
   if (!t)
     return;
   emit(t, (int)std::strlen(t), false);
+  if (line_limit > 0 && text.get_logical_lines() > line_limit)
+    keep_line_limit();
 }
 
 // Bytes 128 to 255 of local text are folded to ASCII here, once, so the render list holds

@@ -76,6 +76,10 @@ public:
   // Makes scheme 0 to 3 current ("default", "bright", "ZMud-style", "GMud-style"); the caller
   // records it in font_colors_setting and writes the notice. False for another index.
   bool select_color_scheme(int index);
+  // The most logical lines the display keeps (0: no limit). Past it plus the render list's
+  // oldest block, the oldest lines leave a block at a time, with the render list's copy of them.
+  void set_line_limit(int lines);
+  int get_line_limit() const { return line_limit; }
   // "//debugfill": 100000 lines of random coloured words straight into the text control.
   void debug_fill(vesk_random &random);
 
@@ -131,6 +135,9 @@ private:
   void end_parameter();
   // The final "m" of a parameter list: each parameter in order, as if each had its own sequence.
   void take_parameters();
+  // Lets the oldest lines leave while the limit is passed by a whole block.
+  void keep_line_limit();
+  int line_limit = 0;
 
   vesk_text_buffer &text;
   // The text control refers to the bytes of these lists instead of keeping copies: the

@@ -65,6 +65,12 @@ const char *vesk_render_list::append(const char *text, int length, const text_at
 
 void vesk_render_list::swap(vesk_render_list &other) {
   store.swap(other.store);
+  std::swap(front_position, other.front_position);
+  std::swap(front_remaining, other.front_remaining);
+  std::swap(front_run, other.front_run);
+  std::swap(cut, other.cut);
+  std::swap(cut_at, other.cut_at);
+  std::swap(cut_blocks, other.cut_blocks);
   std::swap(open_header, other.open_header);
   std::swap(open_length, other.open_length);
   std::swap(runs, other.runs);
@@ -81,6 +87,11 @@ bool vesk_render_list::close_run() {
 
 void vesk_render_list::clear() {
   store.clear();
+  front_position = 0;
+  front_remaining = 0;
+  cut = front_cut{};
+  cut_at = cut_place{};
+  cut_blocks = 0;
   open_header = nullptr;
   open_length = 0;
   runs = 0;
@@ -88,12 +99,22 @@ void vesk_render_list::clear() {
 }
 
 vesk_render_list::reader::reader(const vesk_render_list &list)
-    : block(list.store.first()), position(0), remaining(0) {}
+    : list(list), block(list.store.first()), position(list.front_position), remaining(0),
+      front_pending(list.front_remaining > 0) {}
 
 bool vesk_render_list::reader::next_run(vesk_render_run *run) {
   const char *skipped;
   int n;
   while (next_piece(&skipped, &n)) {
+  }
+  if (front_pending) {
+    front_pending = false;
+    remaining = list.front_remaining;
+    if (run) {
+      *run = list.front_run;
+      run->length = remaining;
+    }
+    return true;
   }
   while (block && position >= block->used) {
     block = block->next;
@@ -130,5 +151,82 @@ bool vesk_render_list::reader::next_piece(const char **text, int *length) {
   *length = k;
   position += k;
   remaining -= k;
+  return true;
+}
+
+const vesk_render_list::front_cut &vesk_render_list::find_front_cut() {
+  if (store.block_count() == cut_blocks)
+    return cut;
+  cut_blocks = store.block_count();
+  cut = front_cut{};
+  cut_at = cut_place{};
+  const vesk_text_arena::block *first = store.first();
+  reader r(*this);
+  vesk_render_run run;
+  int64_t line_ends = 0, bytes_before = 0;
+  int headers = 0;
+  bool first_run = true;
+  while (r.next_run(&run)) {
+    // The run's header: where next_run read it (the front run of a dropped list has none here).
+    const unsigned char *header = nullptr;
+    if (!(first_run && front_remaining > 0)) {
+      header = reinterpret_cast<const unsigned char *>(r.block->data() + r.position - header_size);
+      headers++;
+    }
+    first_run = false;
+    int64_t consumed = 0;
+    const char *piece;
+    int n;
+    while (r.next_piece(&piece, &n)) {
+      if (r.block != first) {
+        if (const void *end = std::memchr(piece, '\n', (size_t)n)) {
+          const int k = (int)(static_cast<const char *>(end) - piece) + 1;
+          cut.found = true;
+          cut.line_ends = line_ends + 1;
+          cut_at.block = r.block;
+          cut_at.position = (int)(piece - r.block->data()) + k;
+          cut_at.run_header = header;
+          cut_at.run_consumed = consumed + k;
+          cut_at.bytes = bytes_before + k;
+          cut_at.runs = headers;
+          return cut;
+        }
+      }
+      for (const char *p = piece; (p = static_cast<const char *>(std::memchr(p, '\n', (size_t)(piece + n - p))));
+           p++)
+        line_ends++;
+      consumed += n;
+      bytes_before += n;
+    }
+  }
+  return cut;
+}
+
+bool vesk_render_list::drop_front() {
+  find_front_cut();
+  if (!cut.found)
+    return false;
+  // The rest of the run the cut lies in: its length now (an open run has grown since the look).
+  const int64_t run_length = cut_at.run_header ? read_length(cut_at.run_header) : front_remaining;
+  vesk_render_run rest;
+  if (cut_at.run_header) {
+    rest.color = vesk_color(cut_at.run_header[4], cut_at.run_header[5], cut_at.run_header[6]);
+    rest.style = cut_at.run_header[7];
+    rest.color_code = cut_at.run_header[8];
+  } else {
+    rest = front_run;
+  }
+  // The open run's header may leave with the block it lies in: the next text starts a new run.
+  if (open_header && open_header == cut_at.run_header)
+    close_run();
+  front_run = rest;
+  front_remaining = run_length - cut_at.run_consumed;
+  front_position = cut_at.position;
+  bytes -= cut_at.bytes;
+  runs -= cut_at.runs - (cut_at.run_header ? 1 : 0); // the cut run goes on
+  store.drop_front(cut_at.block);
+  cut = front_cut{};
+  cut_at = cut_place{};
+  cut_blocks = -1;
   return true;
 }

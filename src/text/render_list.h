@@ -40,6 +40,18 @@ public:
   // Exchanges the contents of two lists.
   void swap(vesk_render_list &other);
 
+  // The oldest text that can leave with whole blocks: everything up to the first line end from
+  // the second block on. found is false while there is none (one block, or no line end yet).
+  struct front_cut {
+    bool found = false;
+    int64_t line_ends = 0; // line ends in the text before the cut
+  };
+  // Looked for again only when the list gained a block since the last look.
+  const front_cut &find_front_cut();
+  // Drops the text before the cut (the blocks before the one it lies in go back to the system);
+  // the list then starts with the rest of the run the cut lies in. False when there is no cut.
+  bool drop_front();
+
   int run_count() const { return runs; }
   int64_t text_bytes() const { return bytes; }
   int64_t heap_bytes() const { return store.heap_bytes(); }
@@ -54,13 +66,33 @@ public:
     bool next_piece(const char **text, int *length);
 
   private:
+    friend class vesk_render_list;
+    const vesk_render_list &list;
     const vesk_text_arena::block *block;
     int position;
     int64_t remaining;
+    bool front_pending; // the list starts inside a run: its rest comes first
   };
 
 private:
+  struct cut_place {
+    const vesk_text_arena::block *block = nullptr;
+    int position = 0;                       // the first byte kept
+    const unsigned char *run_header = nullptr; // of the run the cut lies in
+    int64_t run_consumed = 0;               // bytes of that run before the cut
+    int64_t bytes = 0;                      // text bytes before the cut
+    int runs = 0;                           // run headers before the cut
+  };
+
   vesk_text_arena store;
+  // Where the list starts after a drop: the position in the first block, and the run whose text
+  // goes on there (its header left with the dropped text).
+  int front_position = 0;
+  int64_t front_remaining = 0;
+  vesk_render_run front_run;
+  front_cut cut;
+  cut_place cut_at;
+  int cut_blocks = 0; // block count at the last look for a cut
   unsigned char *open_header = nullptr;
   int64_t open_length = 0;
   int runs = 0;

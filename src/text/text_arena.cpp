@@ -52,18 +52,48 @@ void vesk_text_unmap_block(void *block, size_t bytes) {
 
 int64_t vesk_text_mapped_bytes() { return mapped_bytes; }
 
+void vesk_text_arena::free_block(block *b) {
+  if (b->mapped) {
+    heap -= largest_block;
+    vesk_text_unmap_block(b, (size_t)largest_block);
+  } else {
+    heap -= (int64_t)sizeof(block) + b->size;
+    std::free(b);
+  }
+  blocks--;
+}
+
 void vesk_text_arena::clear() {
   for (block *b = head; b;) {
     block *next = b->next;
-    if (b->mapped)
-      vesk_text_unmap_block(b, (size_t)largest_block);
-    else
-      std::free(b);
+    free_block(b);
     b = next;
   }
   head = tail_block = nullptr;
   next_size = first_block;
   heap = 0;
+  blocks = 0;
+}
+
+const vesk_text_arena::block *vesk_text_arena::block_of(const void *p) const {
+  const char *c = static_cast<const char *>(p);
+  for (const block *b = head; b; b = b->next)
+    if (c >= b->data() && c < b->data() + b->size)
+      return b;
+  return nullptr;
+}
+
+void vesk_text_arena::drop_front(const block *keep) {
+  bool found = false;
+  for (const block *b = head; b && !found; b = b->next)
+    found = b == keep;
+  if (!found)
+    return;
+  while (head != keep) {
+    block *b = head;
+    head = b->next;
+    free_block(b);
+  }
 }
 
 void vesk_text_arena::swap(vesk_text_arena &other) {
@@ -71,6 +101,7 @@ void vesk_text_arena::swap(vesk_text_arena &other) {
   std::swap(tail_block, other.tail_block);
   std::swap(next_size, other.next_size);
   std::swap(heap, other.heap);
+  std::swap(blocks, other.blocks);
 }
 
 void vesk_text_arena::open_block(int n) {
@@ -98,6 +129,7 @@ void vesk_text_arena::open_block(int n) {
   }
   b->next = nullptr;
   b->used = 0;
+  blocks++;
   if (tail_block)
     tail_block->next = b;
   else

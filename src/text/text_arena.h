@@ -54,7 +54,14 @@ public:
   void commit(int n) { tail_block->used += n; }
 
   const block *first() const { return head; }
+  const block *last() const { return tail_block; }
   int64_t heap_bytes() const { return heap; }
+  int block_count() const { return blocks; }
+  // The block whose data holds p, or null.
+  const block *block_of(const void *p) const;
+  // Gives back the blocks before `keep` (one of this arena's blocks) to the system: the oldest
+  // text leaves, the newer stays where it is.
+  void drop_front(const block *keep);
 
 private:
   void open_block(int n);
@@ -63,4 +70,7 @@ private:
   block *tail_block = nullptr;
   int next_size = first_block;
   int64_t heap = 0;
+  int blocks = 0;
+
+  void free_block(block *b);
 };

@@ -252,10 +252,13 @@ vesk_text_buffer::~vesk_text_buffer() {
   release_chunks(master_head);
   release_chunks(spare_chunks);
   for (size_t i = 0; i < pages.size(); i++) {
-    if (i == 0)
+    const size_t kind = i + (size_t)pages_dropped;
+    if (kind == 0)
       std::free(pages[i]);
-    else if (i % 2 == 1) // owns the mapping it shares with page i + 1
+    else if (kind % 2 == 1) // owns the mapping it shares with the page after it
       vesk_text_unmap_block(pages[i], 2 * line_page_bytes);
+    else if (i == 0) // its owner left before it
+      vesk_text_unmap_block(pages[i] - line_table_step, 2 * line_page_bytes);
   }
 }
 
@@ -552,11 +555,12 @@ void vesk_text_buffer::add_piece(vesk_textctrl_chunk *chunk, int start, int coun
 
 void vesk_text_buffer::end_line() {
   record(last_line)->ended = 1;
+  ended_lines++;
   new_line();
 }
 
 void vesk_text_buffer::new_line() {
-  if ((int64_t)last_line + 1 >= (int64_t)pages.size() * line_table_step)
+  if ((int64_t)last_line + 1 + line_base >= (int64_t)pages.size() * line_table_step)
     ensure_capacity(last_line + 1);
   last_line++;
   *record(last_line) = vesk_textctrl_line{};
@@ -652,8 +656,8 @@ bool vesk_text_buffer::finish_break(const break_stop &stop, const break_blank &b
 // ---- line table ----
 
 void vesk_text_buffer::ensure_capacity(int index) {
-  while ((int64_t)index >= (int64_t)pages.size() * line_table_step) {
-    size_t i = pages.size();
+  while ((int64_t)index + line_base >= (int64_t)pages.size() * line_table_step) {
+    const size_t i = pages.size() + (size_t)pages_dropped;
     vesk_textctrl_line *page;
     if (i == 0) {
       page = static_cast<vesk_textctrl_line *>(std::malloc(line_page_bytes));
@@ -664,7 +668,7 @@ void vesk_text_buffer::ensure_capacity(int index) {
     } else if (i % 2 == 1) {
       page = static_cast<vesk_textctrl_line *>(vesk_text_map_block(2 * line_page_bytes));
     } else {
-      page = pages[i - 1] + line_table_step;
+      page = pages.back() + line_table_step;
     }
     pages.push_back(page);
   }
@@ -705,8 +709,118 @@ bool vesk_text_buffer::line_text(int index, vesk_fixed_text &out) const {
   return true;
 }
 
+int64_t vesk_text_buffer::line_table_bytes() const {
+  int64_t bytes = 0;
+  for (size_t i = 0; i < pages.size(); i++) {
+    const size_t kind = i + (size_t)pages_dropped;
+    if (kind == 0)
+      bytes += (int64_t)line_page_bytes;
+    else if (kind % 2 == 1 || i == 0) // a mapping of two pages
+      bytes += 2 * (int64_t)line_page_bytes;
+  }
+  return bytes;
+}
+
+void vesk_text_buffer::drop_first_page() {
+  const size_t kind = (size_t)pages_dropped;
+  if (kind == 0)
+    std::free(pages[0]);
+  else if (kind % 2 == 0) // the second half of a mapping whose first half left already
+    vesk_text_unmap_block(pages[0] - line_table_step, 2 * line_page_bytes);
+  pages.erase(pages.begin());
+  pages_dropped++;
+  line_base -= line_table_step;
+}
+
+int vesk_text_buffer::drop_lines(int64_t count) {
+  if (count <= 0)
+    return 0;
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    // The first display line after the count-th line end; the last line (open) always stays.
+    int keep = 0;
+    int64_t ends = 0;
+    while (keep < last_line && ends < count) {
+      if (record(keep)->ended)
+        ends++;
+      keep++;
+    }
+    if (keep == 0)
+      return 0;
+    vesk_textctrl_chunk *kept = nullptr;
+    int kept_offset = 0;
+    for (int i = keep; i <= last_line && !kept; i++)
+      if (record(i)->first) {
+        kept = record(i)->first;
+        kept_offset = record(i)->offset;
+      }
+    // The chunks before the first one a kept line uses go back to the pool.
+    vesk_textctrl_chunk *gone = master_head, *last_gone = nullptr;
+    for (vesk_textctrl_chunk *c = master_head; c && c != kept; c = c->next) {
+      text_bytes -= c->length + c->newline_after;
+      chunk_count--;
+      last_gone = c;
+    }
+    if (last_gone) {
+      last_gone->next = nullptr;
+      release_chunks(gone);
+      master_head = kept;
+      if (!kept)
+        master_tail = nullptr;
+    }
+    head_offset = kept ? kept_offset : 0;
+    // Copied text: the blocks before the one the first kept copy lies in.
+    if (text.block_count() > 1) {
+      const vesk_textctrl_chunk *copy = kept;
+      while (copy && copy->borrowed)
+        copy = copy->next;
+      const vesk_text_arena::block *first_kept = copy ? text.block_of(copy->text) : text.last();
+      if (first_kept)
+        text.drop_front(first_kept);
+    }
+    last_line -= keep;
+    initialized_lines -= keep;
+    line_base += keep;
+    dropped_lines += keep;
+    ended_lines -= ends;
+    while (line_base >= line_table_step)
+      drop_first_page();
+
+    // A reader's place moves with its lines; once they left, the oldest kept lines show.
+    if (top_anchored) {
+      view_position = view_position - keep > 0 ? view_position - keep : 0;
+      scroll_position = scroll_position - keep > 0 ? scroll_position - keep : 0;
+    } else {
+      const int visible = get_visible_line_count();
+      const int oldest = visible - 1 < last_line ? visible - 1 : last_line;
+      view_position = view_position - keep > oldest ? view_position - keep : oldest;
+      scroll_position = scroll_position - keep > oldest ? scroll_position - keep : oldest;
+    }
+    if (selection.active) {
+      vesk_text_selection &s = selection;
+      if (s.end_line - keep < 0) {
+        s = vesk_text_selection{};
+      } else {
+        auto move = [keep](int &line, int &offset) {
+          line -= keep;
+          if (line < 0)
+            line = offset = 0;
+        };
+        move(s.start_line, s.start_offset);
+        move(s.end_line, s.end_offset);
+        move(s.anchor_line, s.anchor_offset);
+        move(s.current_line, s.current_offset);
+      }
+    }
+    count = keep;
+  }
+  update_scrollbar();
+  refresh_text();
+  return (int)count;
+}
+
 int64_t vesk_text_buffer::heap_bytes() const {
-  int64_t table = pages.empty() ? 0 : (int64_t)line_page_bytes * (1 + (int64_t)(pages.size() / 2) * 2);
+  int64_t table = line_table_bytes();
   return text.heap_bytes() + table +
          (int64_t)pages.capacity() * (int64_t)sizeof(void *) + chunk_count * (int64_t)sizeof(vesk_textctrl_chunk);
 }
@@ -783,6 +897,8 @@ void vesk_text_buffer::on_size(int width, int height) {
 
 void vesk_text_buffer::reset_lines() {
   last_line = 0;
+  line_base = 0;
+  ended_lines = 0;
   dropped_lines = 0;
   layout_generation++;
   open_width = 0;
@@ -795,7 +911,8 @@ void vesk_text_buffer::rewrap() {
   std::lock_guard<std::mutex> guard(mutex);
   reset_lines();
   for (vesk_textctrl_chunk *chunk = master_head; chunk; chunk = chunk->next) {
-    split_into_lines(chunk, 0, chunk->length, false);
+    // The head chunk's text before head_offset belonged to lines that left.
+    split_into_lines(chunk, chunk == master_head ? head_offset : 0, chunk->length, false);
     if (chunk->newline_after)
       end_line();
   }
@@ -836,6 +953,7 @@ void vesk_text_buffer::clear() {
   at_start = true;
   release_chunks(master_head);
   master_head = master_tail = nullptr;
+  head_offset = 0;
   chunk_count = 0;
   clear_count++;
   text.clear();

@@ -151,7 +151,7 @@ public:
   vesk_textctrl_line *line_at(int index);
   // The record of an existing line (0 to last line), else null.
   const vesk_textctrl_line *get_line(int index) const;
-  int get_line_table_capacity() const { return (int)pages.size() * line_table_step; }
+  int get_line_table_capacity() const { return (int)pages.size() * line_table_step - line_base; }
   // Pixel width of a line (0 for no such line).
   int64_t line_width(int index) const;
   // Calls fn(text, length, chunk) for each stretch of a line's bytes that lies in one chunk.
@@ -172,6 +172,14 @@ public:
   // Changes whenever the display lines are rebuilt (re-wrap, clear): line numbers kept from
   // before then no longer name the same text.
   int get_layout_generation() const { return layout_generation; }
+  // Line ends in the display's text: each ends a logical line (however many display lines word
+  // wrap made of it).
+  int64_t get_logical_lines() const { return ended_lines; }
+  // The oldest `count` logical lines leave: their display lines, the chunks only they used and the
+  // blocks of copied text only those chunks used. Lines are numbered from the oldest kept one
+  // on; the view, a reader's scroll position and the selection move with their lines (a view on
+  // lines that left shows the oldest ones kept). Returns the display lines that left.
+  int drop_lines(int64_t count);
 
   // ---- view (text control side) ----
 
@@ -252,7 +260,8 @@ private:
   void note_uniform_width();
   void ensure_capacity(int index);
   vesk_textctrl_line *record(int index) const {
-    return &pages[(size_t)index / line_table_step][index % line_table_step];
+    const size_t at = (size_t)index + (size_t)line_base;
+    return &pages[at / line_table_step][at % line_table_step];
   }
   void draw_line(vesk_bitmap &bitmap, int index, int y);
   bool skip_blanks = false; // during a repaint: the blank's glyph is empty
@@ -273,6 +282,15 @@ private:
   int last_line = 0;
   int64_t dropped_lines = 0;
   int layout_generation = 0;
+  int64_t ended_lines = 0;
+  // After lines left: line 0 is entry line_base of the first page; pages_dropped pages left
+  // before it (the kind of a page, malloc or one half of a mapping, goes by its number counted
+  // from the first page ever made); the first master chunk's text before head_offset left too.
+  int line_base = 0;
+  int pages_dropped = 0;
+  int head_offset = 0;
+  void drop_first_page();
+  int64_t line_table_bytes() const;
   int64_t open_width = 0; // pixel width of the last line, the one being filled
   int column = 0;
   bool at_start = true;

@@ -235,9 +235,12 @@ bool vesk_text_search::search_line() {
   if (cursor > newest)
     cursor = newest;
   if (cursor < first) {
-    // Past the oldest line kept.
-    state = have_shown ? found : no_match;
-    return true;
+    if (way == back) {
+      // Past the oldest line kept.
+      state = have_shown ? found : no_match;
+      return true;
+    }
+    cursor = first; // forward from a match whose line left
   }
   const int index = (int)(cursor - first);
   bool hit = false;

@@ -166,6 +166,7 @@ struct recording_host : vesk_config_host {
   void background_theme_changed(int t, int p) override { add("background " + n(t) + " " + n(p)); }
   void channel_window_changed(int on) override { add("channel_window " + n(on)); }
   void session_log_changed(int on) override { add("session_log " + n(on)); }
+  void scrollback_lines_changed(int lines) override { add("scrollback_lines " + n(lines)); }
   bool start_audio() override {
     add("start_audio");
     return audio_opens;
@@ -247,6 +248,7 @@ TEST(CharacterFile, WrittenWithDefaultsInFileOrder) {
   <colorflash_enable>1</colorflash_enable>
   <session_log>0</session_log>
   <speak_incoming>0</speak_incoming>
+  <scrollback_lines>0</scrollback_lines>
   <popup_window_list>
     <single_popup_window>
       <name>Inventory</name>
@@ -336,6 +338,12 @@ TEST(CharacterFile, RangeRulesOnLoad) {
       {"channel_window_height", "81", &vesk_config::channel_window_height, 25},
       {"current_theme", "12345", &vesk_config::current_theme, 12345},
       {"current_background_theme", "-8", &vesk_config::current_background_theme, -8},
+      // No limit (0) stays; a limit is brought into 1 000 to 10 000 000.
+      {"scrollback_lines", "0", &vesk_config::scrollback_lines, 0},
+      {"scrollback_lines", "5", &vesk_config::scrollback_lines, 1000},
+      {"scrollback_lines", "-4", &vesk_config::scrollback_lines, 1000},
+      {"scrollback_lines", "123456", &vesk_config::scrollback_lines, 123456},
+      {"scrollback_lines", "20000000", &vesk_config::scrollback_lines, 10000000},
       // A switch keeps its lowest bit.
       {"status_bar", "2", &vesk_config::status_bar, 0},
       {"compact_mode", "3", &vesk_config::compact_mode, 1},
@@ -517,6 +525,12 @@ const setting_row setting_rows[] = {
     {"session_log", vesk_config::set_session_log, vesk_config::get_session_log, 0, "check 120 0|session_log 0"},
     // Not in the status line the server is told.
     {"speak_incoming", vesk_config::set_speak_incoming, vesk_config::get_speak_incoming, 1, "check 121 1"},
+    {"scrollback_lines", vesk_config::set_scrollback_lines, vesk_config::get_scrollback_lines, 50000,
+     "check 125 1|scrollback_lines 50000"},
+    {"scrollback_lines", vesk_config::set_scrollback_lines, vesk_config::get_scrollback_lines, 20000,
+     "scrollback_lines 20000"},
+    {"scrollback_lines", vesk_config::set_scrollback_lines, vesk_config::get_scrollback_lines, 0,
+     "check 123 1|scrollback_lines 0"},
     {"font_size", vesk_config::set_font_size, vesk_config::get_font_size, 14, ""},
     {"button_font_size", vesk_config::set_button_font_size, vesk_config::get_button_font_size, 8, ""},
 };
@@ -628,7 +642,7 @@ TEST(Registry, LoginsNameTheDefaultThenCopyIt) {
     EXPECT_EQ(calls.rfind("check 51 1|check 36 1|check 57 1|button_theme 1|status|check 26 0", 0), 0u) << calls;
     EXPECT_NE(calls.find("check 14 0"), std::string::npos) << calls;
     EXPECT_NE(calls.find("check 21 1|check 22 1|check 9 1"), std::string::npos) << calls;
-    EXPECT_NE(calls.find("check 25 1|check 120 0|check 121 0|configuration_selected|text_font Fixed 9 9|button_font Sans 7 7|"
+    EXPECT_NE(calls.find("check 25 1|check 120 0|check 121 0|check 123 1|configuration_selected|text_font Fixed 9 9|button_font Sans 7 7|"
                          "fonts_to_panels"),
               std::string::npos)
         << calls;

@@ -583,3 +583,117 @@ TEST(AnsiInterpreterReads, AnyCutOfTheStreamGivesTheSameResult) {
 }
 
 } // namespace
+
+// ---- a limit on the lines kept ----
+
+// Numbered lines of a few hundred bytes in changing colours, some with tabs and bytes above 127
+// (copied text), some long enough to wrap on the 100 columns of the fixture.
+std::string numbered_lines(int first, int count, int seed) {
+  vesk_random random;
+  random.seed((uint32_t)seed);
+  std::string stream;
+  for (int n = first; n < first + count; n++) {
+    stream += "\x1b[3" + std::to_string(1 + random.below(7)) + "mline " + std::to_string(n);
+    for (int words = 10 + random.below(40); words > 0; words--) {
+      stream += random.below(9) == 0 ? "\x1b[1m" : "";
+      stream += random.below(50) == 0 ? "\tt\xE9" : " ";
+      stream.append((size_t)(2 + random.below(6)), (char)('a' + random.below(26)));
+    }
+    stream += "\r\n";
+  }
+  return stream;
+}
+
+std::vector<std::string> logical_lines(const vesk_text_buffer &buffer) {
+  std::vector<std::string> lines(1);
+  for (const line_snapshot &s : snapshot(buffer)) {
+    lines.back() += s.text;
+    if (s.ended)
+      lines.emplace_back();
+  }
+  return lines;
+}
+
+class LineLimit : public AnsiInterpreter {
+protected:
+  LineLimit() : unlimited_ansi(unlimited) {
+    unlimited.set_font(&font);
+    unlimited.on_size(800, 200);
+  }
+  // The same bytes to the fixture's display and to one without a limit.
+  void both(const std::string &bytes) {
+    feed(bytes);
+    unlimited_ansi.process_text_data(bytes.data(), (int)bytes.size());
+  }
+  vesk_text_buffer unlimited;
+  vesk_ansi_interpreter unlimited_ansi;
+};
+
+TEST_F(LineLimit, TheNewestLinesStayBetweenTheLimitAndOneBlockMore) {
+  const int limit = 3000;
+  ansi.set_line_limit(limit);
+  // About 60 lines in 16 KB: the first blocks of the render list are small.
+  int sent = 0;
+  int64_t heap_after_first = 0, list_after_first = 0;
+  for (int round = 0; round < 8; round++) {
+    both(numbered_lines(sent, 6000, round));
+    sent += 6000;
+    if (round == 3) {
+      heap_after_first = buffer.heap_bytes();
+      list_after_first = ansi.get_render_list().heap_bytes();
+    }
+  }
+  const int64_t kept = buffer.get_logical_lines();
+  EXPECT_GE(kept, limit);
+  // A 2 MB block holds fewer than 2 MB / 80 lines of this stream (each has more than 80 bytes).
+  EXPECT_LT(kept, limit + 2 * 1024 * 1024 / 80);
+  EXPECT_GT(buffer.get_dropped_lines(), 0);
+  // The kept lines are the newest ones, as a display without a limit shows them.
+  const std::vector<std::string> all = logical_lines(unlimited), tail = logical_lines(buffer);
+  ASSERT_EQ(all.size(), (size_t)sent + 1);
+  ASSERT_EQ(tail.size(), (size_t)kept + 1);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), all.end() - (long)tail.size()));
+  EXPECT_EQ(tail.front().substr(0, 5), "line ");
+  // The render list holds the same lines: a rebuild from it gives them again.
+  auto direct = snapshot(buffer);
+  ansi.rerender();
+  EXPECT_TRUE(snapshot(buffer) == direct);
+  // Memory went flat once the limit was reached: four more rounds added at most a block each.
+  EXPECT_LT(buffer.heap_bytes() - heap_after_first, 2 * 1024 * 1024 + 300000);
+  EXPECT_LT(ansi.get_render_list().heap_bytes() - list_after_first, 2 * 1024 * 1024 + 300000);
+  EXPECT_GT(unlimited_ansi.get_render_list().heap_bytes(), 2 * ansi.get_render_list().heap_bytes());
+}
+
+TEST_F(LineLimit, WithoutALimitNothingLeaves) {
+  both(numbered_lines(0, 20000, 3));
+  ansi.set_line_limit(0);
+  both(numbered_lines(20000, 5000, 4));
+  EXPECT_EQ(buffer.get_logical_lines(), 25000);
+  EXPECT_EQ(buffer.get_dropped_lines(), 0);
+  // Setting a limit lets the oldest lines go at once.
+  ansi.set_line_limit(5000);
+  EXPECT_GE(buffer.get_logical_lines(), 5000);
+  EXPECT_LT(buffer.get_logical_lines(), 25000);
+}
+
+TEST_F(LineLimit, AReaderStaysOnHisLineUntilItLeaves) {
+  ansi.set_line_limit(3000);
+  both(numbered_lines(0, 4000, 1));
+  buffer.lock();
+  buffer.scroll_by(-2500);
+  auto bottom_text = [&]() {
+    vesk_fixed_text line;
+    buffer.line_text(buffer.get_view_position(), line);
+    return std::string(line.c_str());
+  };
+  const std::string reading = bottom_text();
+  const int64_t before = buffer.get_dropped_lines();
+  both(numbered_lines(4000, 8000, 2));
+  ASSERT_GT(buffer.get_dropped_lines(), before); // lines left meanwhile
+  EXPECT_FALSE(buffer.is_following());
+  EXPECT_EQ(bottom_text(), reading);
+  // Once the line read leaves, the view holds the oldest lines kept, from the top.
+  both(numbered_lines(12000, 30000, 3));
+  EXPECT_EQ(buffer.get_view_position(), buffer.get_visible_line_count() - 1);
+  EXPECT_FALSE(buffer.is_following());
+}

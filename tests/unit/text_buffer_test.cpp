@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -566,6 +567,82 @@ TEST_F(TextView, RewrapWithAFollowingViewEndsAtTheEnd) {
   buffer.on_size(400, 200);
   EXPECT_EQ(buffer.get_last_line(), 160);
   EXPECT_EQ(buffer.get_view_position(), 160);
+}
+
+// ---- lines leaving ----
+
+TEST_F(TextView, DroppedLogicalLinesTakeTheirWrappedPiecesAndStayGoneOnRewrap) {
+  buffer.on_size(80, 200); // nine bytes a display line
+  buffer.append("first line wraps twice here\n");  // three display lines
+  buffer.append("tab\tand high \xe9 copy\n");     // copied text
+  buffer.append("third\nfourth one wraps\n");
+  const std::vector<std::string> before = texts(buffer);
+  ASSERT_EQ(before, (std::vector<std::string>{"first ", "line ", "wraps ", "twice ", "here", "tab     ", "and high ",
+                                              "e copy", "third", "fourth ", "one wraps", ""}));
+  EXPECT_EQ(buffer.get_logical_lines(), 4);
+  EXPECT_EQ(buffer.drop_lines(2), 8); // 5 + 3 display lines
+  EXPECT_EQ(buffer.get_dropped_lines(), 8);
+  EXPECT_EQ(buffer.get_logical_lines(), 2);
+  EXPECT_EQ(texts(buffer), std::vector<std::string>(before.begin() + 8, before.end()));
+  // A re-wrap rebuilds only what is kept.
+  buffer.on_size(400, 200);
+  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"third", "fourth one wraps", ""}));
+  EXPECT_EQ(buffer.get_dropped_lines(), 0);
+  // The open line never leaves.
+  buffer.append("open");
+  EXPECT_EQ(buffer.drop_lines(10), 2);
+  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"open"}));
+  buffer.append(" more\nnext\n");
+  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"open more", "next", ""}));
+}
+
+TEST_F(TextView, TheSelectionMovesWithItsLinesOrGoesWithThem) {
+  buffer.on_size(100, 200);
+  struct row {
+    int start_line, end_line, dropped;
+    bool active;
+    int start_after, start_offset_after, end_after;
+  };
+  const row rows[] = {
+      {10, 12, 5, true, 5, 2, 7},  // moves up
+      {3, 12, 5, true, 0, 0, 7},   // its start left: it starts at the oldest line kept
+      {1, 4, 5, false, 0, 0, 0},   // all of it left
+  };
+  for (const row &r : rows) {
+    buffer.clear();
+    lines(30);
+    buffer.set_selection(r.start_line, 2, r.end_line, 3);
+    buffer.drop_lines(r.dropped);
+    const vesk_text_selection &s = buffer.get_selection();
+    EXPECT_EQ(s.active, r.active) << r.start_line;
+    if (!r.active)
+      continue;
+    EXPECT_EQ(s.start_line, r.start_after) << r.start_line;
+    EXPECT_EQ(s.start_offset, r.start_offset_after) << r.start_line;
+    EXPECT_EQ(s.end_line, r.end_after) << r.start_line;
+    EXPECT_EQ(s.end_offset, 3) << r.start_line;
+  }
+}
+
+TEST_F(TextView, LineTablePagesAndCopiedTextAreGivenBack) {
+  buffer.on_size(0, 200);
+  const int64_t empty = buffer.heap_bytes();
+  // Each line copied (a tab): the buffer's own store grows with the text.
+  const std::string line = "copied\ttext " + std::string(40, 'x') + "\n";
+  int64_t peak = 0;
+  for (int round = 0; round < 6; round++) {
+    for (int i = 0; i < 100000; i++)
+      buffer.append(line.c_str());
+    peak = std::max(peak, buffer.heap_bytes());
+    buffer.drop_lines(buffer.get_logical_lines() - 1000);
+    EXPECT_EQ(buffer.get_last_line(), 1000);
+  }
+  // 100 000 lines of 60 bytes and their records at the peak; a thousand lines after each drop.
+  EXPECT_LT(buffer.heap_bytes() - empty, peak / 3);
+  EXPECT_EQ(buffer.get_dropped_lines(), 6 * 100000 - 1000);
+  vesk_fixed_text last;
+  buffer.line_text(999, last);
+  EXPECT_EQ(std::string(last.c_str()), line.substr(0, 6) + "  text " + std::string(40, 'x'));
 }
 
 } // namespace

@@ -249,3 +249,39 @@ TEST_F(TextSearchLines, AnEmptyQueryStops) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextSearchLines, LinesLeavingDuringASearchOrACount) {
+  for (int i = 0; i < 100; i++)
+    fill(buffer, i % 20 == 5 ? "a gem here\n" : "plain line\n"); // gems on lines 5, 25, 45, 65, 85
+  find("gem");
+  search.run_lines(30); // lines 100 down to 71: the gem of line 85 is shown, the count begins
+  EXPECT_EQ(shown_line(), 85);
+  EXPECT_TRUE(search.busy());
+  // The 30 oldest lines leave while the count goes on: it counts what is kept.
+  EXPECT_EQ(buffer.drop_lines(30), 30);
+  EXPECT_EQ(shown_line(), 55); // the same line, numbered from the oldest kept
+  finish(search);
+  EXPECT_EQ(described(), "1 of 3");
+  // Back to the oldest kept gem; then it leaves, and the way back from it finds nothing older.
+  search.older();
+  search.older();
+  finish(search);
+  search.older();
+  finish(search);
+  EXPECT_EQ(shown_line(), 15);
+  EXPECT_EQ(described(), "3 of 3");
+  buffer.drop_lines(20);
+  EXPECT_FALSE(search.current(nullptr));
+  search.older();
+  finish(search);
+  EXPECT_FALSE(search.current(nullptr));
+  // Forward from it: the newer gems, counted again without the one that left.
+  search.newer();
+  finish(search);
+  EXPECT_EQ(shown_line(), 15);
+  EXPECT_EQ(described(), "2 of 2");
+}
+
+} // namespace

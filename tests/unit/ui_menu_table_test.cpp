@@ -57,7 +57,7 @@ std::vector<std::string> flatten() {
 TEST(MenuTable, EveryItemInOrder) {
   const std::vector<std::string> expected = {
       "&File: 1 &Connect normal", "&File: 2 &Disconnect normal", "&File: -", "&File: 3 &Save Logfile normal",
-      "&File: 120 L&og This Session check", "&File: -", "&File: 97 &Find... normal", "&File: 6 C&lear Scrollback normal", "&File: -", "&File: 4 Save and &Quit normal",
+      "&File: 120 L&og This Session check", "&File: -", "&File: 122 &Find... normal", "&File: 6 C&lear Scrollback normal", "&File: -", "&File: 4 Save and &Quit normal",
       "&File: 5 Q&uit normal",
       "&Preferences/Layout: 7 Embedded radio", "&Preferences/Layout: 8 Left Top radio",
       "&Preferences/Layout: 9 Left Bottom radio",
@@ -72,7 +72,10 @@ TEST(MenuTable, EveryItemInOrder) {
       "&Preferences: 11 &Hint Buttons check", "&Preferences: 26 Select &Last Command check",
       "&Preferences: 28 &Enable Local Echo check", "&Preferences: 27 Command Separator check",
       "&Preferences: 29 Move Using &Number Pad check", "&Preferences: 30 Main Scrollbar check",
-      "&Preferences: 31 Locking Scrollback check", "&Preferences: 32 Enable URL Linking check",
+      "&Preferences: 31 Locking Scrollback check",
+      "&Preferences/Scrollback Lines: 123 Unlimited radio", "&Preferences/Scrollback Lines: 124 10 000 radio",
+      "&Preferences/Scrollback Lines: 125 50 000 radio", "&Preferences/Scrollback Lines: 126 100 000 radio",
+      "&Preferences/Scrollback Lines: 127 500 000 radio", "&Preferences: 32 Enable URL Linking check",
       "&Preferences: 121 Speak &Incoming Text check", "&Preferences: 34 Enable Sounds check",
       "&Preferences: 35 Use Default Preferences normal",
       "&Themes/Button Colors: 45 Red radio", "&Themes/Button Colors: 46 Brown radio",

@@ -624,6 +624,7 @@ void vesk_panel_set::fonts_changed() {
 
 void vesk_panel_set::configuration_selected() {
   main_display->show_scrollbar(vesk_config::get_mw_scrollbar_enable() != 0);
+  main_display->interpreter.set_line_limit(vesk_config::get_scrollback_lines());
   if (!automap)
     return;
   const int size = vesk_automap_model::clamp_cell_size(vesk_config::get_automap_size());

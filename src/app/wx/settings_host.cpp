@@ -7,6 +7,7 @@
 #include "drawing/themes.h"
 #include "drawing/wx/wx_font.h"
 #include "sound/mixer.h"
+#include "text/wx/ansi_display.h"
 
 #include <wx/font.h>
 
@@ -82,6 +83,10 @@ void vesk_settings_host::vital_bars_changed(int hpbar, int exp, int enemy_hpbar)
 }
 
 void vesk_settings_host::main_scrollbar_changed(int on) { mw.panels.main_scrollbar_changed(on); }
+
+void vesk_settings_host::scrollback_lines_changed(int lines) {
+  mw.panels.main_display->interpreter.set_line_limit(lines);
+}
 
 void vesk_settings_host::group_display_changed(int mode) { mw.panels.group_display_changed(mode); }
 

@@ -24,6 +24,7 @@ public:
   void sky_bar_changed(int on) override;
   void vital_bars_changed(int hpbar, int exp, int enemy_hpbar) override;
   void main_scrollbar_changed(int on) override;
+  void scrollback_lines_changed(int lines) override;
   void group_display_changed(int mode) override;
   void layout_changed(int layout) override;
   void button_theme_changed(int theme) override;
