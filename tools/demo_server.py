@@ -342,13 +342,22 @@ def cmd_burst(conn, rest):
 
 
 def cmd_chronicle(conn, rest):
-    """'chronicle <count> [word]': numbered lines for reading back, the word on the first."""
+    """'chronicle <count> [word] [seconds]': numbered lines for reading back, the word on the first,
+    sent after the given seconds (the player may scroll back meanwhile)."""
     parts = (rest or "").split()
     try:
         count = int(parts[0]) if parts else 100
     except ValueError:
         count = 100
-    conn.chronicle(max(1, min(count, 2000000)), parts[1] if len(parts) > 1 else "")
+    count = max(1, min(count, 2000000))
+    word = next((p for p in parts[1:] if not p.isdigit()), "")
+    delay = next((int(p) for p in parts[1:] if p.isdigit()), 0)
+    if delay > 0:
+        timer = threading.Timer(min(delay, 60), conn.chronicle, (count, word))
+        timer.daemon = True
+        timer.start()
+    else:
+        conn.chronicle(count, word)
 
 
 def cmd_hang(conn, _):

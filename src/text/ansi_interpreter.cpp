@@ -244,8 +244,9 @@ void vesk_ansi_interpreter::keep_line_limit() {
       return;
     const int gone = text.drop_lines(ends);
     if (vesk_debug_level > 2)
-      format_message("Scrollback: %lld lines left the display (%d display lines), %lld kept.\n", (long long)ends,
-                     gone, (long long)text.get_logical_lines());
+      format_message("Scrollback: %lld lines left the display (%d display lines), %lld kept in %lld bytes.\n",
+                     (long long)ends, gone, (long long)text.get_logical_lines(),
+                     (long long)(render_list.heap_bytes() + text.heap_bytes()));
   }
 }
 

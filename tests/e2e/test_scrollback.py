@@ -1,7 +1,10 @@
 """End-to-end tests of looking back in the scrollback: the find bar (Control+F, stepping through the
-matches, Escape back to the newest text and the input line), read back from the screen."""
+matches, Escape back to the newest text and the input line), read back from the screen, and the
+Scrollback Lines limit (lines leaving a block at a time, memory flat, a reader's place kept)."""
 
 import os
+import re
+import shutil
 import sys
 import time
 import unittest
@@ -90,6 +93,66 @@ class Scrollback(unittest.TestCase):
                 s.assert_no_toolkit_criticals()
         finally:
             server.stop()
+
+
+    def test_a_limit_keeps_the_newest_lines_a_block_at_a_time(self):
+        limit = 10000
+        server = harness.DemoServer(harness.artefact_dir("limit_server"), "server", login=True)
+        # Typing does not pull a scrolled-back display down: the reader's place shows.
+        home = harness.home_with_character("Aldric", {"scrollback_lines": limit, "locking_scrollback_enable": 1})
+        try:
+            with harness.Session("limit", server=False, server_address=server.address, home=home) as s:
+                s.log_in(server)
+                s.type_line("//debuglevel 3")
+                s.type_line("chronicle 12000")
+                following, _ = s.wait_screen("first", lambda sc: self.reader.find(sc, r"^Chronicle 12000 done\.$"),
+                                             120, "the first chronicle")
+                # 15 000 more lines in a few seconds; meanwhile the player pages back and reads.
+                drops = s.log().count("Scrollback: ")
+                s.type_line("chronicle 15000 6")
+                self.press(s, "Prior", "Prior", "Prior")
+                time.sleep(1)  # the last page taken before the screen is read
+                reading, _ = s.wait_screen("reading", lambda sc: sc.take_area(following) and
+                                           self.reader.find(sc, r"^Chronicle 12000 line 00119\d\d: "), 30,
+                                           "the lines read")
+                read = self.reader.read(reading)
+                wait_for(lambda: s.log().count("Scrollback: ") > drops, 120, "lines leaving the display")
+                time.sleep(3)
+                later = s.screenshot("still_reading").take_area(following)
+                self.assertEqual(self.reader.read(later), read, later.path)
+                # Back to the newest text once all of it came; three floods of 50 000 lines (and a few).
+                self.press(s, "ctrl+q")
+                s.wait_screen("back", lambda sc: self.reader.find(sc, r"^Chronicle 15000 done\.$"), 120,
+                              "the end of the 15 000 lines")
+                sizes = []
+                for count in (50000, 50001, 50002):
+                    s.type_line(f"chronicle {count}")
+                    s.wait_screen(f"flood_{count}", lambda sc: self.reader.find(sc, rf"^Chronicle {count} done\.$"),
+                                  300, f"{count} lines")
+                    time.sleep(1)
+                    sizes.append(s.rss_kb())
+                left = [tuple(int(x) for x in m) for m in re.findall(
+                    r"Scrollback: (\d+) lines left the display \(\d+ display lines\), (\d+) kept in (\d+) bytes\.",
+                    s.log())]
+                print(f"  [lines left, kept, bytes held: {left}; resident kB after each flood: {sizes}]",
+                      file=sys.stderr)
+                self.assertGreater(len(left), 5)
+                # A chronicle line takes 52 bytes with its line end: a 2 MB block holds 2 MB / 52 of
+                # them. Lines leave once one more read (of at most a few hundred lines) passed the
+                # limit and a block.
+                block_lines = 2 * 1024 * 1024 // 52
+                for gone, kept, _ in left:
+                    self.assertGreaterEqual(kept, limit)
+                    self.assertLessEqual(kept + gone, limit + block_lines + 1000)
+                # What the display holds stays flat from the first 2 MB block that left on: the
+                # floods after it bring 100 000 lines (over 7 MB with their records) and add less
+                # than a block and a page of line records.
+                held = [b for _, _, b in left[3:]]
+                self.assertLess(max(held) - min(held), 3 * 1024 * 1024, held)
+                s.assert_no_toolkit_criticals()
+        finally:
+            server.stop()
+            shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":
