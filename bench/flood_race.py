@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """The same 20 MB of coloured game text sent to TinyFugue (plain TCP, under tmux 80 x 24) and to the
 client (TLS, under Xvfb), in turn for a few rounds, with the CPU each spends (the figures are the
-medians), the client twice a round: the second time with File / Log This Session on; then the
-client's idle CPU and memory beside a bare wxWidgets program with a 20 ms timer.
+medians), the client twice a round: the second time with File / Log This Session on; the client's
+memory over two floods with a Scrollback Lines limit of 100 000 and without one; then the client's
+idle CPU and memory beside a bare wxWidgets program with a 20 ms timer.
 Prints "figure: <name> <value>".
 
     /usr/bin/python3 bench/flood_race.py [--binary PATH] [--bare PATH] [--mb 20] [--rounds 3]
-                                         [--idle-seconds 20] [--perf FILE]
+                                         [--idle-seconds 20] [--perf FILE] [--limited-mb 20]
 """
 
 import argparse
@@ -226,6 +227,54 @@ def race_client(data, lines, certs, perf_file=None, logging=False):
         return end - start["cpu"], wall, pings, shown, grown, split
 
 
+class TwoHalvesServer(OneShotServer):
+    """Sends the same text twice: the second time once `go` is set."""
+
+    def __init__(self, data, context):
+        self.go = threading.Event()
+        self.first_sent = threading.Event()
+        super().__init__(data, context)
+
+    def _run(self):
+        raw, _ = self.listener.accept()
+        self.conn = self.context.wrap_socket(raw, server_side=True)
+        time.sleep(1)
+        if self.before_send:
+            self.before_send()
+        self.conn.sendall(self.data)
+        self.first_sent.set()
+        self.go.wait(600)
+        self.conn.sendall(self.data)
+        self.sent.set()
+
+
+def race_limited(data, certs, limit):
+    """The client with Scrollback Lines at `limit` (0: none) taking the flood twice: its resident
+    memory grows over the first flood; with a limit reached in it, not over the second."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(certs, "cert.pem"), os.path.join(certs, "key.pem"))
+    server = TwoHalvesServer(data, context)
+    home = harness.home_with_character("Aldric", {"scrollback_lines": limit})
+    try:
+        with harness.Session(f"flood_race_limit_{limit}", server=False, server_address=f"127.0.0.1:{server.port}",
+                             home=home) as s:
+            start = {}
+            server.before_send = lambda: start.setdefault("rss", s.rss_kb())
+            if not server.first_sent.wait(300):
+                raise RuntimeError("the client did not take the first flood")
+            until_flat(s.client.pid)
+            middle = s.rss_kb()
+            server.go.set()
+            if not server.sent.wait(300):
+                raise RuntimeError("the client did not take the second flood")
+            until_flat(s.client.pid)
+            end = s.rss_kb()
+            server.close()
+            return middle - start["rss"], end - middle
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def idle_and_memory(bare, seconds):
     """The client logged in to a quiet demo world (no chatter, no clock or health ticks) with every
     panel shown, idle, beside the bare program in the same seconds."""
@@ -275,6 +324,8 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=20)
     parser.add_argument("--rounds", type=int, default=3, help="floods for each peer; the figures are medians")
     parser.add_argument("--perf", metavar="FILE", help="record the client's first flood with perf into FILE")
+    parser.add_argument("--limited-mb", type=float, default=20,
+                        help="the flood sent twice to a client with a Scrollback Lines limit of 100 000 (0: skip)")
     opts = parser.parse_args()
     harness.BINARY = os.path.abspath(opts.binary)
     opts.bare = os.path.abspath(opts.bare)
@@ -320,6 +371,23 @@ def main():
     # Resident growth over the flood per byte sent: an upper bound of the scrollback's heap (the
     # text path bench measures the heap itself), pages not yet returned included.
     figure("flood_rss_growth_bytes_per_byte", f"{median(r[5] for r in rounds) * 1024 / len(data):.2f}")
+
+    if opts.limited_mb > 0:
+        # 20 MB is about 200 000 lines: the limit is reached in the first flood.
+        data, lines = flood_text(opts.limited_mb)
+        certs = tempfile.mkdtemp(prefix="flood-race-certs-")
+        try:
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
+                            "-subj", "/CN=localhost", "-keyout", os.path.join(certs, "key.pem"),
+                            "-out", os.path.join(certs, "cert.pem")], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for limit in (100000, 0):
+                first, second = race_limited(data, certs, limit)
+                name = f"limit_{limit}" if limit else "no_limit"
+                figure(f"flood_{name}_rss_growth_first_mb", f"{first / 1024:.1f}")
+                figure(f"flood_{name}_rss_growth_second_mb", f"{second / 1024:.1f}")
+        finally:
+            shutil.rmtree(certs, ignore_errors=True)
 
     client_idle, bare_idle, client_rss, bare_rss = idle_and_memory(opts.bare, opts.idle_seconds)
     figure("idle_cpu_percent_client", f"{100 * client_idle:.2f}")

@@ -218,6 +218,8 @@ void vesk_panel_set::create() {
     input_window->set_font(vesk_main_text_font->toolkit_font());
     main_display->set_font(vesk_main_text_font, vesk_config::get_compact_mode() != 0);
   }
+  // Its scrollback limit too, before any log-in selects a character.
+  main_display->interpreter.set_line_limit(vesk_config::get_scrollback_lines());
 }
 
 // ---- placing ----
