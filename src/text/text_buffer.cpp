@@ -769,6 +769,7 @@ int vesk_text_buffer::drop_lines(int64_t count) {
         master_tail = nullptr;
     }
     head_offset = kept ? kept_offset : 0;
+    front_drops++;
     // Copied text: the blocks before the one the first kept copy lies in.
     if (text.block_count() > 1) {
       const vesk_textctrl_chunk *copy = kept;

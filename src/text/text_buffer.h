@@ -175,6 +175,10 @@ public:
   // Line ends in the display's text: each ends a logical line (however many display lines word
   // wrap made of it).
   int64_t get_logical_lines() const { return ended_lines; }
+  // How many times lines left the front, and where the first chunk's kept text starts: readers
+  // that index the chunks drop their entries for the chunks that left when the count moves.
+  int64_t get_front_drops() const { return front_drops; }
+  int get_head_offset() const { return head_offset; }
   // The oldest `count` logical lines leave: their display lines, the chunks only they used and the
   // blocks of copied text only those chunks used. Lines are numbered from the oldest kept one
   // on; the view, a reader's scroll position and the selection move with their lines (a view on
@@ -283,6 +287,7 @@ private:
   int64_t dropped_lines = 0;
   int layout_generation = 0;
   int64_t ended_lines = 0;
+  int64_t front_drops = 0;
   // After lines left: line 0 is entry line_base of the first page; pages_dropped pages left
   // before it (the kind of a page, malloc or one half of a mapping, goes by its number counted
   // from the first page ever made); the first master chunk's text before head_offset left too.

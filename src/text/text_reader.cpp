@@ -4,7 +4,30 @@
 
 #include <algorithm>
 
+void vesk_text_reader::drop_front() {
+  front_drops = buffer.get_front_drops();
+  const vesk_textctrl_chunk *head = buffer.get_master_list();
+  // The chunks that left are no longer read, only compared with: the kept head among the entries.
+  size_t kept = 0;
+  while (kept < index.size() && index[kept].chunk != head)
+    kept++;
+  if (!head || kept == index.size()) {
+    dropped_characters += index.empty() ? 0 : index.back().start + span(index.back());
+    index.clear();
+    return;
+  }
+  // The head's text before the head offset belonged to lines that left: offset 0 is just after it.
+  const int64_t shift = index[kept].start + buffer.get_head_offset();
+  index.erase(index.begin(), index.begin() + (long)kept);
+  for (entry &e : index)
+    e.start -= shift;
+  dropped_characters += shift;
+}
+
 void vesk_text_reader::sync() {
+  if (buffer.get_front_drops() != front_drops && buffer.get_clear_count() == clears)
+    drop_front();
+  front_drops = buffer.get_front_drops();
   const vesk_textctrl_chunk *head = buffer.get_master_list();
   // Cleared (or replaced) since the last look: start over.
   if (!head || index.empty() || buffer.get_clear_count() != clears) {
@@ -17,7 +40,7 @@ void vesk_text_reader::sync() {
   int64_t start;
   if (index.empty()) {
     chunk = head;
-    start = 0;
+    start = -buffer.get_head_offset();
   } else {
     const entry &last = index.back();
     chunk = last.chunk->next;
@@ -70,6 +93,12 @@ void vesk_text_reader::read(int64_t start, int64_t end, std::string &out, int64_
     if (e.chunk->newline_after && e.start + e.chunk->length >= start && e.start + e.chunk->length < end)
       out.push_back('\n');
   }
+}
+
+int64_t vesk_text_reader::dropped() {
+  std::lock_guard<std::mutex> guard(buffer.text_mutex());
+  sync();
+  return dropped_characters;
 }
 
 int vesk_text_reader::char_at(int64_t offset) {

@@ -22,6 +22,9 @@ public:
   // The line holding offset: its first character and the offset just past its last one (before
   // its newline). Lines longer than `reach` either side are cut there.
   void line_bounds(int64_t offset, int64_t *start, int64_t *end, int64_t reach = 65536);
+  // Characters that left the front of the text as the oldest lines left (a clear not counted):
+  // offsets of the text kept moved down by as many.
+  int64_t dropped();
 
 private:
   struct entry {
@@ -38,4 +41,8 @@ private:
   vesk_text_buffer &buffer;
   std::vector<entry> index;
   int64_t clears = 0;
+  int64_t front_drops = 0;
+  int64_t dropped_characters = 0;
+  // The entries of the chunks that left go; the offsets of the rest move down.
+  void drop_front();
 };

@@ -94,4 +94,29 @@ TEST_F(reader_fixture, GrowsWithNewTextAndStartsOverAfterClear) {
   EXPECT_EQ(out, "x\ny");
 }
 
+TEST_F(reader_fixture, LinesLeavingTakeTheirCharactersFromTheFront) {
+  buffer.append_bytes("first line wraps here\nsecond\n", 29);
+  EXPECT_EQ(all(), "first line wraps here\nsecond\n");
+  EXPECT_EQ(reader.dropped(), 0);
+  // Colours end the chunk in the middle of the third line: its start stays behind in a kept chunk.
+  buffer.append_bytes("third ", 6);
+  buffer.set_colors(vesk_red, vesk_black);
+  buffer.append_bytes("red\nfourth", 10);
+  EXPECT_EQ(buffer.drop_lines(2), 5); // "first line wraps here" took four display lines
+  EXPECT_EQ(all(), "third red\nfourth");
+  EXPECT_EQ(reader.dropped(), 29);
+  EXPECT_EQ(reader.length(), 16);
+  EXPECT_EQ(reader.char_at(0), 't');
+  int64_t start, end;
+  reader.line_bounds(12, &start, &end);
+  EXPECT_EQ(start, 10);
+  EXPECT_EQ(end, 16);
+  // The line that shared its chunk with a line that left.
+  EXPECT_EQ(buffer.drop_lines(1), 1);
+  EXPECT_EQ(all(), "fourth");
+  EXPECT_EQ(reader.dropped(), 39);
+  buffer.append_bytes(" and fifth\n", 11);
+  EXPECT_EQ(all(), "fourth and fifth\n");
+}
+
 } // namespace

@@ -41,6 +41,7 @@ public:
   void accessible_info(vesk_accessible_info &info) override;
   bool accessible_has_text() override { return true; }
   int64_t accessible_text_length() override { return reader.length(); }
+  int64_t accessible_text_dropped() override { return reader.dropped(); }
   void accessible_text(int64_t start, int64_t end, std::string &out) override { reader.read(start, end, out); }
   void accessible_line(int64_t offset, int64_t *start, int64_t *end) override {
     reader.line_bounds(offset, start, end);

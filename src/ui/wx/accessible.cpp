@@ -19,6 +19,7 @@ struct vesk_atk_object {
   gchar *name;
   gchar *description;
   int64_t announced; // characters the bus has been told of
+  int64_t dropped;   // of them, those it has been told left the front
   guint timer;
 };
 
@@ -280,6 +281,7 @@ AtkObject *widget_accessible(GtkWidget *widget) {
   source->accessible_object = object;
   refresh_words(self, false);
   self->announced = source->accessible_has_text() ? source->accessible_text_length() : 0;
+  self->dropped = source->accessible_has_text() ? source->accessible_text_dropped() : 0;
   // The object lives as long as the widget; once the widget goes it answers as defunct.
   g_object_set_data_full(G_OBJECT(widget), object_key, object, g_object_unref);
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer data) {
@@ -307,6 +309,15 @@ gboolean flush_text(gpointer data) {
   if (!self->source)
     return G_SOURCE_REMOVE;
   const int64_t now = self->source->accessible_text_length();
+  // The oldest lines left: what the bus knows moved down by as many characters.
+  const int64_t dropped = self->source->accessible_text_dropped();
+  if (dropped > self->dropped) {
+    const int64_t gone = std::min(dropped - self->dropped, self->announced);
+    if (gone > 0)
+      g_signal_emit_by_name(self, "text-changed::delete", 0, (gint)std::min<int64_t>(gone, G_MAXINT));
+    self->announced -= gone;
+    self->dropped = dropped;
+  }
   if (now < self->announced) {
     g_signal_emit_by_name(self, "text-changed::delete", 0, (gint)std::min<int64_t>(self->announced, G_MAXINT));
     self->announced = 0;

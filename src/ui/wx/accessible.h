@@ -25,6 +25,9 @@ public:
   // Text: only sources that answer true here are made with a text interface (at attach time).
   virtual bool accessible_has_text() { return false; }
   virtual int64_t accessible_text_length() { return 0; }
+  // Characters that have left the front of the text so far (a scrollback keeping its newest lines):
+  // the bus is told they were deleted, and the offsets after them moved down.
+  virtual int64_t accessible_text_dropped() { return 0; }
   virtual void accessible_text(int64_t start, int64_t end, std::string &out) { (void)start, (void)end, out.clear(); }
   // The line around offset (start inclusive, end before its newline).
   virtual void accessible_line(int64_t offset, int64_t *start, int64_t *end) { *start = 0, *end = accessible_text_length(), (void)offset; }
