@@ -23,6 +23,10 @@ public:
   virtual vesk_text_buffer *main_display_text() { return nullptr; }
   virtual vesk_text_buffer *channel_display_text() { return nullptr; }
 
+  // True while nothing may be sent (a connection waits for the player's word on the server's
+  // identity): Enter then keeps the line as it is.
+  virtual bool input_held() { return false; }
+
   // 0 offline, 1 creating, 2 playing, 3 logging off.
   virtual int host_connection_state() { return 0; }
 

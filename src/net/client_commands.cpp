@@ -36,6 +36,7 @@ const vesk_command_row vesk_client_command_table[] = {
     {"//debugfill", 0, vesk_cmd_debugfill},
     {"//icons", 0, vesk_cmd_icons},
     {"//soundtest", 0, vesk_cmd_soundtest},
+    {"//certificate", 4, vesk_cmd_certificate},
 };
 const int vesk_client_command_count = (int)(sizeof vesk_client_command_table / sizeof vesk_client_command_table[0]);
 

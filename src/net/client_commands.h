@@ -20,6 +20,7 @@ enum vesk_client_command {
   vesk_cmd_debugfill,
   vesk_cmd_icons,
   vesk_cmd_soundtest,
+  vesk_cmd_certificate,
 };
 
 // One name of a command. A minimum of 0 means the whole word is needed; otherwise the first word

@@ -111,8 +111,11 @@ void vesk_connection::start_connect(int want_port, const char *client_id) {
     return;
   }
   socket.enable_ssl();
-  // Send the server's name in the handshake, not the address it resolved to.
+  // Send the server's name in the handshake, not the address it resolved to, and verify the
+  // certificate against that name.
   socket.set_server_name(host);
+  socket.set_verify_host(host);
+  trust_checked = false;
   connect_port = want_port < 1 ? port : want_port;
   std::snprintf(hello_id, sizeof hello_id, "%s", client_id ? client_id : "");
   phase = looking_up;
@@ -170,12 +173,11 @@ bool vesk_connection::connect_step(vesk_connection_events &events) {
   // The TCP connect and then the TLS handshake, a step each time the socket is asked.
   int status = socket.get_status();
   if (status == vesk_tcp_socket::connected) {
-    phase = idle;
     if (vesk_debug_level > 1)
       format_message("vesk_mw::socket_connect() - socket connect ok.\n");
-    queue_hello();
-    was_connected = true;
-    events.connected();
+    if (!check_server(events))
+      return false;
+    finish_connect(events);
     return false;
   }
   if ((status == vesk_tcp_socket::connecting || status == vesk_tcp_socket::handshaking) && now < phase_deadline_us)
@@ -185,6 +187,89 @@ bool vesk_connection::connect_step(vesk_connection_events &events) {
   return false;
 }
 
+std::string vesk_connection::known_servers_path() const {
+  return known_servers_file.empty() ? vesk_known_servers_path() : known_servers_file;
+}
+
+bool vesk_connection::check_server(vesk_connection_events &events) {
+  trust_checked = false;
+  if (!socket.ssl)
+    return true;
+  vesk_key_fingerprint fingerprint;
+  if (!vesk_peer_fingerprint(socket.ssl, &fingerprint)) {
+    // Without a key there is nothing to recognise the server by.
+    if (vesk_debug_level > 0)
+      format_message("vesk_connection::check_server() - the server showed no certificate key.\n");
+    close();
+    events.disconnected("The server did not identify itself: not connecting.");
+    return false;
+  }
+  const std::string path = known_servers_path();
+  trust = vesk_check_server_trust(path.c_str(), host, port, vesk_peer_verify_result(socket.ssl), fingerprint,
+                                  vesk_today_text().c_str());
+  trust_checked = true;
+  if (vesk_debug_level > 1) {
+    static const char *const outcomes[] = {"verified by an authority", "first connection, key recorded",
+                                           "key as recorded", "key changed, connection held"};
+    char text[vesk_fingerprint_text_size];
+    vesk_format_fingerprint(fingerprint, text);
+    format_message("vesk_connection::check_server() - %s:%d verify result %ld, %s, key %s.\n", host, port,
+                   trust.verify_result, outcomes[trust.outcome], text);
+  }
+  if (trust.outcome == vesk_trust_changed) {
+    phase = held;
+    held_data.clear();
+    events.server_checked(trust);
+    return false;
+  }
+  events.server_checked(trust);
+  // The player may have given up the connection from the report.
+  return socket.state == vesk_tcp_socket::connected;
+}
+
+void vesk_connection::finish_connect(vesk_connection_events &events) {
+  phase = idle;
+  queue_hello();
+  was_connected = true;
+  events.connected();
+}
+
+bool vesk_connection::release_hold(vesk_connection_events &events, bool trust_new_key) {
+  if (phase != held)
+    return false;
+  if (trust_new_key) {
+    const std::string path = known_servers_path();
+    bool saved = vesk_record_server_key(path.c_str(), host, port, trust.fingerprint, vesk_today_text().c_str());
+    if (!saved && vesk_debug_level > 0)
+      format_message("vesk_connection::release_hold() - unable to record the new key in '%s'.\n", path.c_str());
+    trust.file_failed = !saved;
+  }
+  std::string kept;
+  kept.swap(held_data);
+  finish_connect(events);
+  if (!kept.empty() && socket.state == vesk_tcp_socket::connected)
+    events.received(kept.data(), (int)kept.size());
+  return true;
+}
+
+void vesk_connection::poll_held(vesk_connection_events &events) {
+  char buffer[read_size];
+  while ((int)held_data.size() < held_limit) {
+    int room = held_limit - (int)held_data.size();
+    int n = socket.nonblocking_read(buffer, room < read_size ? room : read_size);
+    if (n > 0) {
+      held_data.append(buffer, (size_t)n);
+      continue;
+    }
+    if (n == 0)
+      return;
+    int error = socket.read_error;
+    close();
+    events.disconnected(error == 0 ? "Connection closed by server." : "Connection to server lost.");
+    return;
+  }
+}
+
 void vesk_connection::send_line(const char *text) {
   outgoing.append(text);
   outgoing.append("\n");
@@ -192,6 +277,7 @@ void vesk_connection::send_line(const char *text) {
 
 void vesk_connection::close() {
   phase = idle;
+  held_data.clear();
   lookup.reset();
   socket.close();
   outgoing.clear();
@@ -199,9 +285,13 @@ void vesk_connection::close() {
   was_connected = false;
 }
 
-bool vesk_connection::is_connected() { return socket.get_status() == vesk_tcp_socket::connected; }
+bool vesk_connection::is_connected() { return phase != held && socket.get_status() == vesk_tcp_socket::connected; }
 
 void vesk_connection::poll(vesk_connection_events &events) {
+  if (phase == held) {
+    poll_held(events);
+    return;
+  }
   if (phase != idle) {
     connect_step(events);
     return;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include "net/outgoing_buffer.h"
+#include "net/server_trust.h"
 #include "net/tcp_socket.h"
 
 #include <memory>
+#include <string>
 
 class vesk_connection_events {
 public:
@@ -18,6 +20,9 @@ public:
   virtual void disconnected(const char *reason) = 0;
   // A connect begun with start_connect is through: the hello line is queued.
   virtual void connected() {}
+  // The server's key was checked after the handshake. With vesk_trust_changed the connection is
+  // held (see vesk_connection::is_held) until release_hold or close; otherwise connected follows.
+  virtual void server_checked(const vesk_trust_report &report) { (void)report; }
 };
 
 struct vesk_host_lookup;
@@ -44,8 +49,19 @@ public:
   // time limit, and the polls report the end: connected, with the hello line queued, or
   // disconnected with the reason to show. An attempt under way is given up first.
   void start_connect(int port, const char *client_id);
-  // A connect begun with start_connect that has not ended yet.
+  // A connect begun with start_connect that has not ended yet (a held one included).
   bool is_connecting() const { return phase != idle; }
+  // Through the handshake with a server whose key changed, waiting for the player: nothing is
+  // sent, not even the hello line, and what the server sends is kept back (up to held_limit
+  // bytes; the rest waits in the socket). A drop of the server still ends it as usual.
+  bool is_held() const { return phase == held; }
+  // Ends the hold: with trust_new_key the key is recorded for the server; then the connection
+  // goes on as any other (the hello line, connected, the kept-back data). False when not held.
+  bool release_hold(vesk_connection_events &events, bool trust_new_key);
+  // The check of the current (or last) connection; outcome and fingerprint are meaningful once
+  // a TLS connection got through its handshake.
+  const vesk_trust_report &last_trust() const { return trust; }
+  bool has_trust_report() const { return trust_checked; }
   // One poll of the tick: reads until it would block, or stops after the first read that ends past
   // read_budget_us (whatever is unread stays queued in the socket, in order, for the next poll);
   // then writes once.
@@ -67,12 +83,24 @@ public:
   // How long a name lookup may take before the connect is given up (a resolver that never
   // answers would otherwise leave the player waiting for ever).
   int lookup_timeout_ms = 15000;
+  // Where the server keys are recorded; empty: known_servers in the configuration directory.
+  std::string known_servers_file;
+  std::string known_servers_path() const;
+  static const int held_limit = 256 * 1024;
 
 private:
-  enum connect_phase { idle, refused, looking_up, connecting };
+  enum connect_phase { idle, refused, looking_up, connecting, held };
   // The steps of start_connect, one a poll; true while it goes on.
   bool connect_step(vesk_connection_events &events);
+  // After the handshake: judges the server's key; false when the connect must not go on yet.
+  bool check_server(vesk_connection_events &events);
+  void finish_connect(vesk_connection_events &events);
+  void poll_held(vesk_connection_events &events);
   void queue_hello();
+
+  vesk_trust_report trust;
+  bool trust_checked = false;
+  std::string held_data;
 
   char host[256];
   int port = default_port;

@@ -2,6 +2,7 @@
 // non-blocking descriptor, TLS through OpenSSL 3, and the process's one TLS context.
 #include "net/tcp_socket.h"
 
+#include "net/server_trust.h"
 #include "support/log.h"
 
 #include <arpa/inet.h>
@@ -127,8 +128,12 @@ int init_ssl() {
   SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
   // Writes report each record sent, and a retried write may come from a moved buffer.
   SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-  // The connection is encrypted but the server is not authenticated.
+  // The handshake never fails on the certificate (the sound pack's downloads share this
+  // context); the game connection judges the verify result itself once the handshake is done.
   SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+  if (!vesk_load_system_authorities(context))
+    log_message("init_ssl() - no system certificate authorities; servers are known by first use only.",
+                VESK_LOG_NETWORK, facility);
   ssl_context = context;
   return 1;
 }
@@ -137,6 +142,7 @@ vesk_tcp_socket::vesk_tcp_socket() {
   std::memset(&peer_address, 0, sizeof peer_address);
   server_name[0] = 0;
   handshake_name[0] = 0;
+  verify_host[0] = 0;
 }
 
 vesk_tcp_socket::~vesk_tcp_socket() {
@@ -176,6 +182,8 @@ int vesk_tcp_socket::disable_ssl() {
 }
 
 void vesk_tcp_socket::set_server_name(const char *name) { copy_name(server_name, name); }
+
+void vesk_tcp_socket::set_verify_host(const char *name) { copy_name(verify_host, name); }
 
 int vesk_tcp_socket::drop_connection(int *error_field, int code) {
   *error_field = code;
@@ -360,6 +368,11 @@ int vesk_tcp_socket::ssl_try_connect(int blocking, int milliseconds) {
   }
   if (handshake_name[0] && !SSL_set_tlsext_host_name(ssl, handshake_name)) {
     log_message("Error in vesk_tcp_socket::ssl_try_connect(), unable to set server name?", VESK_LOG_FAILURE, facility);
+    return drop_connection(&write_error, VESK_SOCK_RESET);
+  }
+  if (verify_host[0] && !vesk_expect_server_host(ssl, verify_host)) {
+    log_message("Error in vesk_tcp_socket::ssl_try_connect(), unable to set the host to verify?", VESK_LOG_FAILURE,
+                facility);
     return drop_connection(&write_error, VESK_SOCK_RESET);
   }
   state = handshaking;

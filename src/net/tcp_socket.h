@@ -1,5 +1,6 @@
-// A client TCP connection with an explicit state machine, optionally running TLS (OpenSSL) with
-// no certificate check; used by the game connection and the HTTP downloads.
+// A client TCP connection with an explicit state machine, optionally running TLS (OpenSSL); the
+// handshake never fails on the certificate, the caller judges it. Used by the game connection and
+// the HTTP downloads.
 #pragma once
 
 #include "net/network_socket.h"
@@ -32,6 +33,9 @@ public:
   // The name sent as TLS server name (SNI) instead of the connect address; null or "" goes back
   // to using the address when it is a host name. An IP literal is never sent.
   void set_server_name(const char *name);
+  // The host name (or IPv4 address) the certificate chain is verified against during the
+  // handshake; the result is read with SSL_get_verify_result. Null or "": no host check.
+  void set_verify_host(const char *name);
 
   // address: a host name (looked up, IPv4 only) or a dotted IPv4 address.
   // 1 connected at once (handshake done), 0 in progress, negative on failure.
@@ -67,6 +71,7 @@ public:
   // Set by set_server_name; the name used for the connect in progress is in handshake_name.
   char server_name[256];
   char handshake_name[256];
+  char verify_host[256];
 
 private:
   int poll_connect();

@@ -72,6 +72,11 @@ TEST(ClientCommands, MatchesNamesAbbreviationsAndOrder) {
       {"//icon", vesk_cmd_none},
       {"//ICONS", vesk_cmd_icons},
       {"//soundtes", vesk_cmd_none},
+      // The certificate command down to "//ce"; "//c" stays the command list.
+      {"//certificate", vesk_cmd_certificate},
+      {"//ce", vesk_cmd_certificate},
+      {"//CERT forget", vesk_cmd_certificate},
+      {"//certificates", vesk_cmd_none},
       // Not commands at all.
       {"//helpme", vesk_cmd_none},
       {"//ex", vesk_cmd_none},
@@ -246,6 +251,12 @@ TEST_F(Screens, CommandListIsItsLinesInOrder) {
   ASSERT_NE(offline, std::string::npos);
   EXPECT_LT(ping, cclear);
   EXPECT_LT(cclear, offline);
+  // The certificate command comes after the others, before the offline words.
+  size_t disconnect = t.find("\n//disconnect             - quick disconnect");
+  size_t certificate = t.find("\n//certificate            - ");
+  ASSERT_NE(certificate, std::string::npos);
+  EXPECT_LT(disconnect, certificate);
+  EXPECT_LT(certificate, offline);
   EXPECT_NE(t.find("\nquit                     - quick program exit\n"), std::string::npos);
   EXPECT_EQ(colour_of("Quorveth Client"), colour_for(0, 0));
 }

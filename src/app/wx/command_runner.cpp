@@ -105,6 +105,9 @@ bool vesk_command_runner::run(const char *text) {
     mw.process_tagged_data(match.command == vesk_cmd_icons ? "icons" : "sound", payload, (int)std::strlen(payload));
     break;
   }
+  case vesk_cmd_certificate:
+    mw.server_identity.certificate_command(argument);
+    return true;
   }
   mw.panels.main_display->refresh_all();
   return true;

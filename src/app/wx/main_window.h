@@ -9,6 +9,7 @@
 #include "app/wx/keyboard_tour.h"
 #include "app/wx/menu_actions.h"
 #include "app/wx/panel_set.h"
+#include "app/wx/server_identity.h"
 #include "app/wx/settings_host.h"
 #include "app/wx/tick_timer.h"
 #include "drawing/wx/wx_blit.h"
@@ -75,6 +76,8 @@ public:
   vesk_settings_host settings_host{*this};
   vesk_session_recorder session_recorder;
   vesk_incoming_speech speech;
+  // The server's key after each handshake, the changed-key dialog and "//certificate".
+  vesk_server_identity server_identity{this};
 
   vesk_connection connection;
   vesk_stream_parser parser;
@@ -151,6 +154,7 @@ private:
     handle_disconnect(reason);
   }
   void connected() override;
+  void server_checked(const vesk_trust_report &report) override;
 
   // The window's picture is drawn a band of rows at a time: the panels cover most of it, so a
   // window-sized picture and its screen copy would be kept for the little that shows.

@@ -59,6 +59,7 @@ public:
   vesk_text_buffer *channel_display_text() override { return mw.panels.channel_current_text(); }
   void toggle_popup_button(int n) override { mw.panels.toggle_popup_number(n); }
   int host_connection_state() override { return mw.connection_state; }
+  bool input_held() override { return mw.connection.is_held(); }
   void relayout() override { mw.relayout(); }
   void automap_bigger() override { mw.panels.automap_bigger(); }
   void automap_smaller() override { mw.panels.automap_smaller(); }

@@ -14,6 +14,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/log.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -272,6 +273,10 @@ bool vesk_line_edit::whole_text_selected() const {
 }
 
 void vesk_line_edit::enter() {
+  if (host->input_held()) {
+    wxBell();
+    return;
+  }
   if (vesk_text_buffer *main = host->main_display_text())
     main->follow_if_not();
   std::wstring typed = GetValue().ToStdWstring();
