@@ -408,3 +408,109 @@ TEST_F(Connection, AFloodIsSpreadOverPollsWithoutLosingOrReorderingAByte) {
     c.close();
   }
 }
+
+namespace {
+
+struct trust_recorder : recorder {
+  int checks = 0;
+  vesk_trust_report last;
+  void server_checked(const vesk_trust_report &report) override {
+    checks++;
+    last = report;
+  }
+};
+
+// known_servers in a folder of its own, holding a key other than the demo world's for its port.
+struct stale_record {
+  explicit stale_record(int port) {
+    char pattern[] = "/tmp/quorveth-known-XXXXXX";
+    folder = mkdtemp(pattern) ? pattern : "/tmp";
+    path = folder + "/known_servers";
+    vesk_known_servers k;
+    vesk_key_fingerprint other{};
+    k.set("127.0.0.1", port, other, "2026-01-01");
+    vesk_save_known_servers(path.c_str(), k);
+  }
+  ~stale_record() { (void)system(("rm -rf '" + folder + "'").c_str()); }
+  const vesk_known_server *stored() const {
+    static vesk_known_servers k;
+    vesk_load_known_servers(path.c_str(), k);
+    return k.find("127.0.0.1", port_of_record);
+  }
+  std::string folder, path;
+  int port_of_record = 0;
+};
+
+} // namespace
+
+TEST_F(Connection, AChangedKeyHoldsTheConnectionUntilThePlayerChooses) {
+  demo_server server;
+  ASSERT_GT(server.port, 0);
+  stale_record file(server.port);
+  file.port_of_record = server.port;
+  const vesk_key_fingerprint stale = file.stored()->fingerprint;
+  for (bool trust : {false, true}) {
+    SCOPED_TRACE(trust ? "trust the new key" : "connect this time");
+    vesk_connection c;
+    c.known_servers_file = file.path;
+    c.set_server("127.0.0.1", server.port);
+    trust_recorder r;
+    const size_t said_before = server.transcript_text().size();
+    auto hello_sent = [&] { return server.transcript_text().find("_qvClient", said_before) != std::string::npos; };
+    c.start_connect(0, client_id);
+    tick_until(c, r, [&] { return r.checks > 0 || r.disconnects > 0; });
+    ASSERT_EQ(r.checks, 1) << r.reason;
+    EXPECT_EQ(r.last.outcome, vesk_trust_changed);
+    EXPECT_TRUE(r.last.stored == stale);
+    ASSERT_TRUE(c.is_held());
+    EXPECT_FALSE(c.is_connected());
+    EXPECT_TRUE(c.is_connecting());
+    // The welcome the server sends at once is kept back, and no hello line goes out.
+    for (int i = 0; i < 15; i++) {
+      c.poll(r);
+      usleep(20000);
+    }
+    EXPECT_EQ(r.connects, 0);
+    EXPECT_EQ(r.text, "");
+    EXPECT_FALSE(hello_sent());
+
+    ASSERT_TRUE(c.release_hold(r, trust));
+    EXPECT_FALSE(c.release_hold(r, trust)) << "only a held connection is released";
+    EXPECT_EQ(r.connects, 1);
+    EXPECT_TRUE(c.is_connected());
+    EXPECT_NE(r.text.find("\x1b[1m\x1b[33mQuorveth"), std::string::npos) << "the kept-back welcome, first";
+    tick_until(c, r, hello_sent);
+    EXPECT_TRUE(hello_sent());
+    EXPECT_EQ(file.stored()->fingerprint == r.last.fingerprint, trust);
+    c.close();
+  }
+  // Trusted: the next connection goes on without a hold.
+  vesk_connection c;
+  c.known_servers_file = file.path;
+  c.set_server("127.0.0.1", server.port);
+  trust_recorder r;
+  c.start_connect(0, client_id);
+  tick_until(c, r, [&] { return r.connects > 0 || r.disconnects > 0; });
+  EXPECT_EQ(r.last.outcome, vesk_trust_known);
+  EXPECT_EQ(r.connects, 1);
+  c.close();
+}
+
+TEST_F(Connection, AServerThatDropsWhileHeldEndsTheConnection) {
+  demo_server server("--close-after 0.3");
+  ASSERT_GT(server.port, 0);
+  stale_record file(server.port);
+  vesk_connection c;
+  c.known_servers_file = file.path;
+  c.set_server("127.0.0.1", server.port);
+  trust_recorder r;
+  c.start_connect(0, client_id);
+  tick_until(c, r, [&] { return r.disconnects > 0; });
+  EXPECT_EQ(r.checks, 1);
+  EXPECT_EQ(r.disconnects, 1);
+  EXPECT_EQ(r.reason, "Connection closed by server.");
+  EXPECT_FALSE(c.is_held());
+  EXPECT_FALSE(c.is_connecting());
+  EXPECT_EQ(r.connects, 0);
+  EXPECT_EQ(r.text, "");
+}
