@@ -276,6 +276,14 @@ bool vesk_load_known_servers(const char *path, vesk_known_servers &servers) {
 }
 
 bool vesk_save_known_servers(const char *path, const vesk_known_servers &servers) {
+  if (path && *path) {
+    // Nothing else would remove what a save killed before its rename left behind. (The suffix
+    // must follow at least one character of the name: "_servers" of "known_servers".)
+    std::string folder(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash ? slash : 1);
+    vesk_remove_abandoned_replacements(folder.c_str(), "_servers");
+  }
   vesk_replacement_file file;
   if (!file.open(path, 0600))
     return false;

@@ -194,6 +194,8 @@ TEST(KnownServers, DecisionTable) {
 
 TEST_F(KnownServersFile, SaveReplacesTheFileWholeAndPrivately) {
   write_file(path, "old content\n");
+  // What a save killed before its rename left behind goes with the next save.
+  write_file(folder + "/.known_servers.Ab12Cd", "half a file");
   vesk_known_servers k;
   k.set("localhost", 3102, key(1), "2026-01-02");
   ASSERT_TRUE(vesk_save_known_servers(path.c_str(), k));
