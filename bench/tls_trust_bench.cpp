@@ -2,7 +2,8 @@
 // the system's authorities with the host name (done inside the handshake), then the key's
 // fingerprint and the known_servers lookup of a file with 50 servers. Prints "figure:
 // tls_trust_check_us" (their sum, wall time per connection) and its parts; "tls_trust_record_us"
-// is a first connection's atomic save of the file.
+// is a first connection's atomic save of the file, "tls_authorities_load_ms" the one-time load of
+// the authorities (on a thread of its own at start-up).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,11 +68,14 @@ int main() {
   EVP_PKEY *key = nullptr;
   X509 *cert = make_certificate(&key);
 
-  // The client's context as the program makes it: no verification failure in the handshake, the
-  // system's authorities loaded once.
+  // The client's context as the program makes it: no verification failure in the handshake.
   SSL_CTX *client_context = SSL_CTX_new(TLS_client_method());
   SSL_CTX_set_verify(client_context, SSL_VERIFY_NONE, nullptr);
-  if (!vesk_load_system_authorities(client_context))
+  // Loaded once a process, off the start-up path; not part of any connection's cost.
+  double t0 = now_us();
+  X509_STORE *store = vesk_system_authorities();
+  const double load_ms = (now_us() - t0) / 1000;
+  if (!store)
     std::fprintf(stderr, "tls_trust: no system authorities\n");
   SSL *client = handshake(client_context, cert, key);
   if (!SSL_is_init_finished(client)) {
@@ -81,8 +85,7 @@ int main() {
 
   // The verification the handshake runs: the chain against the store, with the host name.
   const int verify_rounds = 500;
-  X509_STORE *store = SSL_CTX_get_cert_store(client_context);
-  double t0 = now_us();
+  t0 = now_us();
   long result = 0;
   for (int i = 0; i < verify_rounds; i++) {
     X509_STORE_CTX *ctx = X509_STORE_CTX_new();
@@ -140,6 +143,7 @@ int main() {
   std::printf("figure: tls_trust_lookup_us %.1f\n", check_us);
   std::printf("figure: tls_trust_check_us %.1f\n", verify_us + check_us);
   std::printf("figure: tls_trust_record_us %.1f\n", record_us);
+  std::printf("figure: tls_authorities_load_ms %.1f\n", load_ms);
   unlink(path.c_str());
   rmdir(folder);
   SSL_free(client);

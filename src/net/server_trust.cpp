@@ -2,8 +2,10 @@
 #include "net/server_trust.h"
 
 #include "support/log.h"
+#include "support/threads.h"
 
 #include <arpa/inet.h>
+#include <mutex>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -19,12 +21,39 @@ vesk_trust_outcome vesk_decide_trust(bool chain_verified, const vesk_key_fingerp
   return stored->fingerprint == fingerprint ? vesk_trust_known : vesk_trust_changed;
 }
 
-int vesk_load_system_authorities(void *ssl_context) {
-  return SSL_CTX_set_default_verify_paths(static_cast<SSL_CTX *>(ssl_context)) == 1 ? 1 : 0;
+namespace {
+std::once_flag authorities_once;
+X509_STORE *authorities = nullptr;
+
+void load_authorities() {
+  X509_STORE *store = X509_STORE_new();
+  if (store && X509_STORE_set_default_paths(store) != 1) {
+    X509_STORE_free(store);
+    store = nullptr;
+  }
+  if (!store && vesk_debug_level > 0)
+    format_message("vesk_system_authorities() - no certificate authorities: servers are known by first use only.\n");
+  authorities = store;
+}
+
+void preload(void *) { vesk_system_authorities(); }
+} // namespace
+
+X509_STORE *vesk_system_authorities() {
+  std::call_once(authorities_once, load_authorities);
+  return authorities;
+}
+
+void vesk_preload_system_authorities() {
+  if (!vesk_thread_create("certificate authorities", preload, nullptr))
+    vesk_system_authorities();
 }
 
 int vesk_expect_server_host(ssl_st *ssl, const char *host) {
   if (!ssl || !host || !*host)
+    return 0;
+  X509_STORE *store = vesk_system_authorities();
+  if (store && SSL_set1_verify_cert_store(ssl, store) != 1)
     return 0;
   in_addr address;
   if (inet_pton(AF_INET, host, &address) == 1)

@@ -39,11 +39,15 @@ struct vesk_trust_report {
   int first_damaged_line = 0;
 };
 
-// Asks the TLS library, once at start-up, to look up certificate authorities where the system
-// keeps them (SSL_CERT_FILE and SSL_CERT_DIR choose others). 1 on success.
-int vesk_load_system_authorities(void *ssl_context);
-// Makes the handshake check the chain against the name, or against the address when host is an
-// IPv4 address. 1 on success.
+// The certificate authorities of the system (SSL_CERT_FILE and SSL_CERT_DIR choose others),
+// loaded once for the process; null when none could be loaded. Reading them takes tens of
+// milliseconds, so start-up begins it on a thread of its own (preload) and the first caller
+// waits for what is left of it.
+struct x509_store_st *vesk_system_authorities();
+void vesk_preload_system_authorities();
+// Makes the handshake verify the chain against the system's authorities and the name, or the
+// address when host is an IPv4 address; the verify result is read after it. The shared TLS
+// context is left alone. 1 on success.
 int vesk_expect_server_host(ssl_st *ssl, const char *host);
 // The SHA-256 of the peer's DER SubjectPublicKeyInfo; false when there is no peer certificate.
 bool vesk_peer_fingerprint(ssl_st *ssl, vesk_key_fingerprint *out);

@@ -131,10 +131,9 @@ int init_ssl() {
   // The handshake never fails on the certificate (the sound pack's downloads share this
   // context); the game connection judges the verify result itself once the handshake is done.
   SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
-  if (!vesk_load_system_authorities(context))
-    log_message("init_ssl() - no system certificate authorities; servers are known by first use only.",
-                VESK_LOG_NETWORK, facility);
   ssl_context = context;
+  // Ready, or nearly, by the time the first game connection's handshake needs them.
+  vesk_preload_system_authorities();
   return 1;
 }
 
