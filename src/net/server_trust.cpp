@@ -2,7 +2,6 @@
 #include "net/server_trust.h"
 
 #include "support/log.h"
-#include "support/threads.h"
 
 #include <arpa/inet.h>
 #include <mutex>
@@ -35,18 +34,11 @@ void load_authorities() {
     format_message("vesk_system_authorities() - no certificate authorities: servers are known by first use only.\n");
   authorities = store;
 }
-
-void preload(void *) { vesk_system_authorities(); }
 } // namespace
 
 X509_STORE *vesk_system_authorities() {
   std::call_once(authorities_once, load_authorities);
   return authorities;
-}
-
-void vesk_preload_system_authorities() {
-  if (!vesk_thread_create("certificate authorities", preload, nullptr))
-    vesk_system_authorities();
 }
 
 int vesk_expect_server_host(ssl_st *ssl, const char *host) {
