@@ -3,7 +3,7 @@
 // fingerprint and the known_servers lookup of a file with 50 servers. Prints "figure:
 // tls_trust_check_us" (their sum, wall time per connection) and its parts; "tls_trust_record_us"
 // is a first connection's atomic save of the file, "tls_authorities_load_ms" the one-time load of
-// the authorities (by the first connection of a run).
+// the authorities (on a thread of its own at start-up).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +71,7 @@ int main() {
   // The client's context as the program makes it: no verification failure in the handshake.
   SSL_CTX *client_context = SSL_CTX_new(TLS_client_method());
   SSL_CTX_set_verify(client_context, SSL_VERIFY_NONE, nullptr);
-  // Loaded once a process, by the first connection; not part of the others' cost.
+  // Loaded once a process, off the start-up path; not part of any connection's cost.
   double t0 = now_us();
   X509_STORE *store = vesk_system_authorities();
   const double load_ms = (now_us() - t0) / 1000;

@@ -4,7 +4,9 @@
 #include "support/log.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <mutex>
+#include <pthread.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -34,11 +36,37 @@ void load_authorities() {
     format_message("vesk_system_authorities() - no certificate authorities: servers are known by first use only.\n");
   authorities = store;
 }
+
+pthread_t loader;
+bool loader_started = false;
+
+void *load_on_thread(void *) {
+  vesk_system_authorities();
+  return nullptr;
+}
+
+// Registered after the library's own exit handler, so it runs before it.
+void join_loader() {
+  if (loader_started) {
+    loader_started = false;
+    pthread_join(loader, nullptr);
+  }
+}
 } // namespace
 
 X509_STORE *vesk_system_authorities() {
   std::call_once(authorities_once, load_authorities);
   return authorities;
+}
+
+void vesk_preload_system_authorities() {
+  static std::once_flag started;
+  std::call_once(started, [] {
+    if (pthread_create(&loader, nullptr, load_on_thread, nullptr) != 0)
+      return;
+    loader_started = true;
+    std::atexit(join_loader);
+  });
 }
 
 int vesk_expect_server_host(ssl_st *ssl, const char *host) {

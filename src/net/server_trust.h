@@ -40,9 +40,12 @@ struct vesk_trust_report {
 };
 
 // The certificate authorities of the system (SSL_CERT_FILE and SSL_CERT_DIR choose others),
-// loaded once for the process, by the first game connection's handshake (tens of milliseconds,
-// which start-up need not wait for); null when none could be loaded.
+// loaded once for the process; null when none could be loaded. Reading them takes tens of
+// milliseconds, more than a tick may: start-up begins it on a thread of its own (preload), the
+// first handshake waits only for what is left, and a process that ends meanwhile waits for the
+// thread before the library's own clean-up at exit runs.
 struct x509_store_st *vesk_system_authorities();
+void vesk_preload_system_authorities();
 // Makes the handshake verify the chain against the system's authorities and the name, or the
 // address when host is an IPv4 address; the verify result is read after it. The shared TLS
 // context is left alone. 1 on success.

@@ -132,6 +132,8 @@ int init_ssl() {
   // context); the game connection judges the verify result itself once the handshake is done.
   SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
   ssl_context = context;
+  // Ready, or nearly, by the time the first game connection's handshake needs them.
+  vesk_preload_system_authorities();
   return 1;
 }
 
