@@ -3,6 +3,7 @@
 #include "net/known_servers.h"
 
 #include "config/settings_file.h"
+#include "support/words.h"
 #include "support/config_directory.h"
 
 #include <cerrno>
@@ -27,16 +28,6 @@ bool is_word(const char *text, size_t length) {
       return false;
   }
   return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 bool parse_port(const char *text, size_t length, int *port) {
@@ -138,7 +129,7 @@ bool vesk_parse_fingerprint(const char *text, size_t length, vesk_key_fingerprin
   for (int i = 0; i < 32; i++) {
     if (colons && i > 0 && text[at++] != ':')
       return false;
-    int high = hex_value(text[at]), low = hex_value(text[at + 1]);
+    int high = hex_digit(text[at]), low = hex_digit(text[at + 1]);
     if (high < 0 || low < 0)
       return false;
     parsed.bytes[i] = (unsigned char)(high * 16 + low);

@@ -133,3 +133,13 @@ bool safe_strcpy(char *destination, const char *source, int size) {
   log_message(message.c_str(), VESK_LOG_BAD_CALL, 1);
   return false;
 }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}

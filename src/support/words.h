@@ -15,5 +15,7 @@ bool word_equal(const char *text, const char *word);
 int word_abbrev(const char *text, const char *name, int minimum);
 int word_prefix(const char *text, const char *name);
 bool word_in_list(const char *word, const char *list);
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int hex_digit(char c);
 // Copies with terminator when it fits; otherwise cuts to size - 1 bytes, logs and returns false.
 bool safe_strcpy(char *destination, const char *source, int size);

@@ -10,16 +10,6 @@
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // The word at text (up to a blank, tab or newline), at most size - 1 bytes, and where the next
 // word starts (null when none).
 const char *take_word(const char *text, char *word, int size) {

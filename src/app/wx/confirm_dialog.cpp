@@ -35,17 +35,20 @@ vesk_confirm_dialog::vesk_confirm_dialog(wxWindow *parent, const vesk_dialog_for
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent &) { Hide(); });
 }
 
-void vesk_confirm_dialog::show_centred() {
-  wxWindow *parent = GetParent();
+void vesk_show_centred(wxWindow *dialog) {
+  wxWindow *parent = dialog->GetParent();
   if (parent) {
     wxPoint at = parent->GetPosition();
-    wxSize outer = parent->GetSize(), own = GetSize();
-    Move(at.x + (outer.GetWidth() - own.GetWidth()) / 2, at.y + (outer.GetHeight() - own.GetHeight()) / 2);
+    wxSize outer = parent->GetSize(), own = dialog->GetSize();
+    dialog->Move(at.x + (outer.GetWidth() - own.GetWidth()) / 2, at.y + (outer.GetHeight() - own.GetHeight()) / 2);
   }
-  if (IsShown())
-    Hide();
-  Show();
+  // Hidden first: a dialog already shown comes to the front again.
+  if (dialog->IsShown())
+    dialog->Hide();
+  dialog->Show();
 }
+
+void vesk_confirm_dialog::show_centred() { vesk_show_centred(this); }
 
 void vesk_confirm_dialog::on_button(wxCommandEvent &event) {
   for (int i = 0; i < form.button_count; i++) {

@@ -6,6 +6,9 @@
 
 #include <wx/dialog.h>
 
+// Shows a modeless dialog over the middle of its parent, in front.
+void vesk_show_centred(wxWindow *dialog);
+
 class vesk_confirm_dialog : public wxDialog {
 public:
   vesk_confirm_dialog(wxWindow *parent, const vesk_dialog_form &form, vesk_dialog_actions &actions);

@@ -3,6 +3,7 @@
 #include "app/wx/identity_dialog.h"
 
 #include "app/server_identity_text.h"
+#include "app/wx/confirm_dialog.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -49,15 +50,7 @@ vesk_identity_dialog::vesk_identity_dialog(wxWindow *parent, std::function<void(
 void vesk_identity_dialog::ask(const char *message) {
   text->SetLabel(wxString::FromUTF8(message));
   GetSizer()->Fit(this);
-  wxWindow *parent = GetParent();
-  if (parent) {
-    wxPoint at = parent->GetPosition();
-    wxSize outer = parent->GetSize(), own = GetSize();
-    Move(at.x + (outer.GetWidth() - own.GetWidth()) / 2, at.y + (outer.GetHeight() - own.GetHeight()) / 2);
-  }
-  if (IsShown())
-    Hide();
-  Show();
+  vesk_show_centred(this);
   FindWindow(first_button_id)->SetFocus();
   watch.Start(watch_ms);
 }
