@@ -5,6 +5,7 @@
 
 #include "drawing/bitmap.h"
 #include "drawing/color.h"
+#include "support/fixed_text.h"
 
 #include <deque>
 #include <string>
@@ -119,6 +120,10 @@ struct vesk_automap_header {
   std::string area_name; // at most 5999 bytes
   void set_area_name(const char *text);
 };
+
+// The map in words, for a screen reader: "Area NAME, exits north, east, up" ("no exits" when the
+// mask has none; only the exits before an area name is known; "" while logged out).
+void vesk_automap_describe(const vesk_automap_header &header, int exit_mask, int logged_in, vesk_fixed_text &out);
 
 // Paints the header and frame of a width x height automap window; the renderer's picture is
 // placed by the caller at (1, 22). frame_state: 0 normal (theme colour), 1 flash lit, 2 flash dark.

@@ -253,6 +253,25 @@ void vesk_automap_header::set_area_name(const char *text) {
     area_name.resize(5999);
 }
 
+void vesk_automap_describe(const vesk_automap_header &header, int exit_mask, int logged_in, vesk_fixed_text &out) {
+  out.clear();
+  if (!logged_in)
+    return;
+  if (!header.area_name.empty())
+    out.appendf("Area %s, ", header.area_name.c_str());
+  // Round the compass from north, then up and down.
+  static const int order[] = {7, 8, 1, 2, 3, 4, 5, 6, 10, 9};
+  const char *separator = "exits ";
+  for (int d : order) {
+    if (exit_mask & vesk_automap_directions[d].exit_bit) {
+      out.appendf("%s%s", separator, vesk_automap_directions[d].word);
+      separator = ", ";
+    }
+  }
+  if (*separator == 'e')
+    out.append("no exits");
+}
+
 vesk_dirs_payload vesk_parse_dirs(const char *payload) {
   vesk_dirs_payload out;
   if (!payload)

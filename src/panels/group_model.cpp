@@ -226,3 +226,16 @@ std::string vesk_group_model::tooltip_at(int y) const {
   });
   return text;
 }
+
+void vesk_group_model::describe(vesk_fixed_text &out) const {
+  out.clear();
+  if (members.empty())
+    return;
+  out.appendf("Group of %d: ", (int)members.size());
+  const char *separator = "";
+  for (const vesk_group_member &m : members) {
+    out.appendf("%s%s, hit points %d of %d, mana %d of %d, movement %d of %d", separator, m.name.c_str(), m.hp,
+                m.hp_max, m.mana, m.mana_max, m.move, m.move_max);
+    separator = "; ";
+  }
+}

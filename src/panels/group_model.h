@@ -4,6 +4,7 @@
 
 #include "drawing/bitmap.h"
 #include "drawing/color.h"
+#include "support/fixed_text.h"
 
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct vesk_group_model {
              const vesk_color &line) const;
   // The tooltip text at height y ("" for none).
   std::string tooltip_at(int y) const;
+  // The members in words, for a screen reader: "Group of 2: Ann, hit points 5 of 10, mana 0 of
+  // 10, movement 5 of 10; Rex, ..." ("" without a group).
+  void describe(vesk_fixed_text &out) const;
 };
 
 // The panel's new top and height for the needed height: the bottom edge stays with layout 2

@@ -642,3 +642,25 @@ TEST(AutomapRender, StarAndChevrons) {
 }
 
 } // namespace
+
+// What a screen reader is told: the area name and the exits, round the compass from north.
+TEST(AutomapWords, AreaAndExitsInWords) {
+  const struct {
+    const char *area;
+    int mask, logged_in;
+    const char *words;
+  } rows[] = {
+      {"Old Road", 1 | 4 | 256, 1, "Area Old Road, exits north, east, up"},
+      {"Old Road", 0, 1, "Area Old Road, no exits"},
+      {"", 2 | 8 | 16 | 32 | 64 | 128 | 512, 1, "exits northeast, southeast, south, southwest, west, northwest, down"},
+      {"Old Road", 1, 0, ""},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.words);
+    vesk_automap_header header;
+    header.set_area_name(r.area);
+    vesk_fixed_text words;
+    vesk_automap_describe(header, r.mask, r.logged_in, words);
+    EXPECT_STREQ(words.c_str(), r.words);
+  }
+}

@@ -200,3 +200,34 @@ TEST(GroupMouse, TooltipNamesTheRow) {
 }
 
 } // namespace
+
+// What a screen reader is told: each member's name and state, in payload order.
+TEST(GroupWords, MembersInWords) {
+  const struct {
+    const char *payload, *words;
+  } rows[] = {
+      {"", ""},
+      {"5 10 0 10 5 10 Fido\n", "Group of 1: Fido, hit points 5 of 10, mana 0 of 10, movement 5 of 10"},
+      {"1 2 3 4 5 6 Ann\n7 8 9 10 11 12 .Bo\n0 1 0 1 0 1 -Rex\n",
+       "Group of 3: Ann, hit points 1 of 2, mana 3 of 4, movement 5 of 6; Bo, hit points 7 of 8, mana 9 of 10, "
+       "movement 11 of 12; Rex, hit points 0 of 1, mana 0 of 1, movement 0 of 1"},
+  };
+  for (const auto &r : rows) {
+    SCOPED_TRACE(r.payload);
+    vesk_group_model g;
+    g.update(r.payload);
+    vesk_fixed_text words;
+    g.describe(words);
+    EXPECT_STREQ(words.c_str(), r.words);
+  }
+  // A new payload replaces the words; a reset empties them.
+  vesk_group_model g;
+  g.update("1 1 1 1 1 1 Ann\n");
+  g.update("2 2 2 2 2 2 Bo\n");
+  vesk_fixed_text words;
+  g.describe(words);
+  EXPECT_STREQ(words.c_str(), "Group of 1: Bo, hit points 2 of 2, mana 2 of 2, movement 2 of 2");
+  g.reset();
+  g.describe(words);
+  EXPECT_STREQ(words.c_str(), "");
+}

@@ -104,6 +104,16 @@ void vesk_automap_window::walkfail(const char *payload) {
 void vesk_automap_window::set_exit_mask(int mask) {
   renderer->model.exit_mask = mask;
   renderer->refresh();
+  // Only the map below repaints: the exits are in this window's words.
+  accessible_changed();
+}
+
+void vesk_automap_window::accessible_info(vesk_accessible_info &info) {
+  vesk_fixed_text words;
+  vesk_automap_describe(header, renderer->model.exit_mask, logged_in(), words);
+  info.role = vesk_access_role::label;
+  info.name = words.c_str();
+  info.description = words.c_str();
 }
 
 void vesk_automap_window::set_area_name(const char *text) {

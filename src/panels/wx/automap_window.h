@@ -48,6 +48,9 @@ public:
   vesk_automap_renderer *renderer;
   vesk_automap_header header;
 
+  // On the accessibility bus: the area name and the exits in words, as name and description.
+  void accessible_info(vesk_accessible_info &info) override;
+
 private:
   void size_changed();
 };

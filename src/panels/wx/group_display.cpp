@@ -27,6 +27,7 @@ void vesk_group_display::reset() {
   Hide();
   model.reset();
   vesk_set_panel_tooltip(this, tooltip, nullptr);
+  accessible_changed();
 }
 
 void vesk_group_display::set_placement(int placement) {
@@ -44,6 +45,8 @@ void vesk_group_display::parse_update(const char *payload) {
   fit_height();
   Show(vesk_config::get_group_status_display() != 0);
   refresh();
+  // Also when hidden, so a screen reader hears the new state without a repaint.
+  accessible_changed();
 }
 
 void vesk_group_display::display_mode_changed(int mode) {

@@ -30,6 +30,15 @@ public:
 
   vesk_group_model model;
 
+  // On the accessibility bus: each member's name and state in words, as name and description.
+  void accessible_info(vesk_accessible_info &info) override {
+    vesk_fixed_text words;
+    model.describe(words);
+    info.role = vesk_access_role::label;
+    info.name = words.c_str();
+    info.description = words.c_str();
+  }
+
 private:
   void fit_height();
   void on_mouse(wxMouseEvent &event);
