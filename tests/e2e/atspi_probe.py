@@ -1,7 +1,7 @@
 """Reads the client as a screen reader does, through pyatspi on the bus its environment names, and
 prints JSON: `tree` (every object of the Quorveth application with role, name, description,
 states, text and actions), `listen SECONDS` (the text-changed:insert events meanwhile),
-`act NAME` (the first object so named does its first action), `focused` (the focused object)."""
+`act NAME [ROLE]` (the first object so named, of that role if given, does its first action), `focused` (the focused object)."""
 
 import json
 import sys
@@ -58,13 +58,13 @@ def objects():
     return app, found
 
 
-def find_named(obj, name, depth=0):
+def find_named(obj, name, role=None, depth=0):
     if obj is None or depth > 40:
         return None
-    if obj.name == name:
+    if obj.name == name and (role is None or obj.getRoleName() == role):
         return obj
     for i in range(obj.childCount):
-        hit = find_named(obj.getChildAtIndex(i), name, depth + 1)
+        hit = find_named(obj.getChildAtIndex(i), name, role, depth + 1)
         if hit is not None:
             return hit
     return None
@@ -75,7 +75,7 @@ def main():
     if command == "tree":
         print(json.dumps(objects()[1]))
     elif command == "act":
-        target = find_named(application(), sys.argv[2])
+        target = find_named(application(), sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
         ok = target is not None and target.queryAction().doAction(0)
         print(json.dumps(bool(ok)))
     elif command == "listen":

@@ -89,6 +89,29 @@ class AccessibilityTest(unittest.TestCase):
             self.assertTrue(any(re.search(r"Hit points \d+ of \d+", w) for w in words), words)
             self.assertTrue(any(re.search(r"Time 12:00", w) for w in words), words)
 
+            # The group display says each member's name and state; the automap its area and exits.
+            s.type_line("look")
+            def map_and_group():
+                words = [o["name"] for o in with_role(probe(s, "tree"), "label")]
+                group = [w for w in words if w.startswith("Group of ")]
+                area = [w for w in words if w.startswith("Area ")]
+                return (group, area) if group and area else None
+            group, area = wait_for(map_and_group, 30, "the group's and the map's words")
+            self.assertRegex(group[0], r"^Group of \d+: Aldric, hit points \d+ of \d+, mana \d+ of \d+, "
+                                       r"movement \d+ of \d+(; .+)?$")
+            self.assertRegex(area[0], r"^Area [A-Z][A-Za-z ]+, exits (north|east|south|west|up|down)")
+
+            # A popup window's text reads as the server sent it, once its button opened it.
+            s.type_line("who")
+            buttons = [o["name"] for o in with_role(probe(s, "tree"), "push button")]
+            self.assertIn("who", buttons)
+            # (The Popups menu lists them too: its item is a "check menu item" of that name.)
+            self.assertTrue(probe(s, "act", "who", "push button"))
+            def popup_text():
+                return [o for o in with_role(probe(s, "tree"), "terminal") if "Players online" in o.get("text", "")]
+            popup = wait_for(popup_text, 30, "the who popup's text")[0]
+            self.assertIn("players.", popup["text"])
+
             # A hint button is a push button named by the server's label; its action sends its command.
             buttons = {o["name"]: o for o in with_role(probe(s, "tree"), "push button")}
             self.assertIn("click", buttons["Drink"]["actions"])
