@@ -119,6 +119,44 @@ class AccessibilityTest(unittest.TestCase):
             self.assertTrue(probe(s, "act", "Drink"))
             wait_for(lambda: "drink from the fountain" in server.lines(), 20, "the button's command at the server")
 
+    def test_orca_names_the_input_line_and_speaks_arriving_lines(self):
+        folder = harness.artefact_dir("orca_server")
+        server = harness.DemoServer(folder, "server", login=True)
+        speech = harness.RecordingSpeech(folder)
+        orca = None
+        try:
+            with Session("orca", server=False, server_address=server.address, window_manager=True,
+                         accessibility=True) as s:
+                s.log_in(server, password="secret")
+                log = open(os.path.join(s.folder, "orca_debug.txt"), "wb")
+                orca = subprocess.Popen(["orca", "--debug-file", os.path.join(s.folder, "orca_debug.txt")],
+                                        env=dict(probe_env(s), HOME=s.home, SPEECHD_ADDRESS=speech.address),
+                                        stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+                log.close()
+                wait_for(lambda: "Screen reader on." in "\n".join(speech.spoken()), 60, "Orca's greeting")
+
+                # The keyboard is in the input line: Orca names it when it gets there.
+                s.type_line("", enter=False)
+                wait_for(lambda: any("Command" in line for line in speech.spoken()), 30,
+                         "Orca naming the input line")
+
+                # A server line arriving while the player types is spoken, once.
+                s.type_line("say lanterns at dusk")
+                said = "You say 'lanterns at dusk'"
+                wait_for(lambda: any(said in line for line in speech.spoken()), 30, "Orca speaking the server's line")
+                s.type_line("say a second lantern")
+                wait_for(lambda: any("You say 'a second lantern'" in line for line in speech.spoken()), 30,
+                         "Orca speaking the next line")
+                spoken = speech.spoken()
+                self.assertEqual(len([line for line in spoken if said in line]), 1, spoken)
+                # The notice holds the server's line, not the client's echo of the command before it.
+                notice = [line for line in spoken if said in line][0]
+                self.assertNotIn(">say", notice)
+        finally:
+            harness._stop(orca)
+            speech.stop()
+            server.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -13,6 +13,7 @@
 #include "support/config_directory.h"
 #include "support/random.h"
 #include "text/wx/ansi_display.h"
+#include "text/wx/textctrl.h"
 
 #include <cstring>
 
@@ -25,6 +26,8 @@ const char *const dashed_line = "\n---------------------------------------------
 void vesk_command_runner::echo_command(const char *text) {
   vesk_ansi_display *d = mw.panels.main_display;
   bool separated = vesk_config::get_cmd_separator() && text[0];
+  // The echo is the player's own: a screen reader announcing arrived text skips it.
+  const int64_t before_echo = d->textctrl ? d->textctrl->arrivals_mark() : -1;
   d->reset_attributes();
   d->output_text("\n");
   if (separated)
@@ -41,6 +44,8 @@ void vesk_command_runner::echo_command(const char *text) {
   }
   d->reset_attributes();
   d->refresh_all();
+  if (d->textctrl)
+    d->textctrl->arrivals_skip_since(before_echo);
 }
 
 bool vesk_command_runner::run(const char *text) {

@@ -178,6 +178,7 @@ void vesk_panel_set::create() {
   input_host.reset(new mw_line_edit_host(mw));
   input_window = new vesk_line_edit(&mw, input_host.get(), wxID_ANY, "main input window");
   main_display = new vesk_ansi_display(&mw, wxID_ANY, "Game text");
+  main_display->textctrl->speak_arrivals(true);
   output_display = main_display;
 
   button_target.reset(new mw_button_target(mw));

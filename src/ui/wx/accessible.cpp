@@ -331,9 +331,78 @@ gboolean flush_text(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// ---- notices of arrived text ----
+
+// A notification that is showing from the moment it is made: its name is the text to say.
+struct vesk_atk_notice {
+  AtkObject parent;
+};
+
+AtkStateSet *notice_states(AtkObject *) {
+  AtkStateSet *states = atk_state_set_new();
+  atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+  atk_state_set_add_state(states, ATK_STATE_SHOWING);
+  return states;
+}
+
+GType notice_type() {
+  static GType type = 0;
+  if (!type) {
+    GTypeInfo info = {};
+    info.class_size = sizeof(AtkObjectClass);
+    info.class_init = [](gpointer klass, gpointer) { ATK_OBJECT_CLASS(klass)->ref_state_set = notice_states; };
+    info.instance_size = sizeof(vesk_atk_notice);
+    type = g_type_register_static(ATK_TYPE_OBJECT, "VeskNotice", &info, GTypeFlags(0));
+  }
+  return type;
+}
+
 } // namespace
 
+int vesk_accessible_source::arrivals_tick(void *data) {
+  auto *self = static_cast<vesk_accessible_source *>(data);
+  self->arrivals_timer = 0;
+  int64_t from = 0, to = 0, wait = 0;
+  if (self->arrivals.due(g_get_monotonic_time() / 1000, self->accessible_text_length(), &from, &to, &wait)) {
+    std::string words;
+    self->accessible_text(from, to, words);
+    self->arrivals.drop_skipped(words, from);
+    vesk_arrival_notice::shape(words, self->arrivals.cut);
+    if (!words.empty())
+      self->show_notice(words);
+  } else if (wait > 0) {
+    self->arrivals_timer = g_timeout_add((guint)wait, (GSourceFunc)arrivals_tick, self);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void vesk_accessible_source::show_notice(const std::string &words) {
+  auto *widget = static_cast<GtkWidget *>(widget_handle);
+  GtkWidget *top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+  if (!top)
+    return;
+  // A new object each time: a reader keeps what it learnt of an object's name, and speaks a
+  // notification when it appears.
+  AtkObject *notice = ATK_OBJECT(g_object_new(notice_type(), nullptr));
+  atk_object_initialize(notice, nullptr);
+  notice->role = ATK_ROLE_NOTIFICATION;
+  atk_object_set_name(notice, words.c_str());
+  atk_object_set_parent(notice, gtk_widget_get_accessible(top));
+  const int kept = (int)(sizeof notices / sizeof notices[0]);
+  if (notices[kept - 1])
+    g_object_unref(notices[kept - 1]);
+  for (int i = kept - 1; i > 0; i--)
+    notices[i] = notices[i - 1];
+  notices[0] = notice;
+  atk_object_notify_state_change(notice, ATK_STATE_SHOWING, TRUE);
+}
+
 vesk_accessible_source::~vesk_accessible_source() {
+  if (arrivals_timer)
+    g_source_remove(arrivals_timer);
+  for (void *notice : notices)
+    if (notice)
+      g_object_unref(notice);
   if (accessible_object) {
     vesk_atk_object *self = self_of(accessible_object);
     self->source = nullptr;
@@ -349,6 +418,7 @@ void vesk_accessible_source::attach_accessible(wxWindow *window) {
   if (!widget)
     return;
   g_object_set_data(G_OBJECT(widget), source_key, this);
+  widget_handle = widget;
   teach_class(widget);
 }
 
@@ -358,6 +428,9 @@ void vesk_accessible_source::accessible_changed() {
 }
 
 void vesk_accessible_source::accessible_text_grew() {
+  // One look per tick, whatever arrived meanwhile.
+  if (arrivals_on && !arrivals_timer)
+    arrivals_timer = g_timeout_add(insert_tick_ms, (GSourceFunc)arrivals_tick, this);
   if (!accessible_object)
     return;
   vesk_atk_object *self = self_of(accessible_object);

@@ -2,6 +2,8 @@
 // click action, served through an ATK object of its own attached to the window's GTK widget.
 #pragma once
 
+#include "ui/arrival_notice.h"
+
 #include <cstdint>
 #include <string>
 
@@ -45,8 +47,31 @@ public:
   // The text grew (or was cleared): one text-changed event per tick carries the new text.
   void accessible_text_grew();
 
+  // A screen reader speaks text events only of the object with the keyboard, which stays in the
+  // input line: for the game text, each batch that arrives is also shown as a notification
+  // object of its own, which it speaks when it appears (paced by `arrivals`).
+  void speak_arrivals(bool on) { arrivals_on = on; }
+  // Around text the client writes itself (a command's echo): the length before, then the
+  // stretch since that mark is never spoken.
+  int64_t arrivals_mark() { return arrivals_on ? accessible_text_length() : -1; }
+  void arrivals_skip_since(int64_t mark) {
+    if (arrivals_on && mark >= 0)
+      arrivals.skip(mark, accessible_text_length());
+  }
+
   // The ATK object once made (an AtkObject *), owned by the widget.
   void *accessible_object = nullptr;
+
+private:
+  bool arrivals_on = false;
+  vesk_arrival_notice arrivals;
+  unsigned arrivals_timer = 0;
+  // The widget the source was attached to (a GtkWidget *, not owned).
+  void *widget_handle = nullptr;
+  // The last notices shown (AtkObject *, owned): kept a little while for a reader that asks.
+  void *notices[4] = {};
+  static int arrivals_tick(void *source);
+  void show_notice(const std::string &words);
 };
 
 // Names the accessible of a toolkit widget that draws itself (the input line).
