@@ -282,6 +282,8 @@ AtkObject *widget_accessible(GtkWidget *widget) {
   refresh_words(self, false);
   self->announced = source->accessible_has_text() ? source->accessible_text_length() : 0;
   self->dropped = source->accessible_has_text() ? source->accessible_text_dropped() : 0;
+  if (source->accessible_has_text())
+    source->arrivals_from_now();
   // The object lives as long as the widget; once the widget goes it answers as defunct.
   g_object_set_data_full(G_OBJECT(widget), object_key, object, g_object_unref);
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget *, gpointer data) {
@@ -428,11 +430,11 @@ void vesk_accessible_source::accessible_changed() {
 }
 
 void vesk_accessible_source::accessible_text_grew() {
+  if (!accessible_object)
+    return;
   // One look per tick, whatever arrived meanwhile.
   if (arrivals_on && !arrivals_timer)
     arrivals_timer = g_timeout_add(insert_tick_ms, (GSourceFunc)arrivals_tick, this);
-  if (!accessible_object)
-    return;
   vesk_atk_object *self = self_of(accessible_object);
   if (!self->timer)
     self->timer = g_timeout_add(insert_tick_ms, flush_text, self);

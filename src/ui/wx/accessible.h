@@ -49,13 +49,16 @@ public:
 
   // A screen reader speaks text events only of the object with the keyboard, which stays in the
   // input line: for the game text, each batch that arrives is also shown as a notification
-  // object of its own, which it speaks when it appears (paced by `arrivals`).
+  // object of its own, which it speaks when it appears (paced by `arrivals`). Like the text
+  // events, only once a client has asked for the text's object, and from then on.
   void speak_arrivals(bool on) { arrivals_on = on; }
+  // The object was just made: what is already there counts as told.
+  void arrivals_from_now() { arrivals.told = accessible_text_length(); }
   // Around text the client writes itself (a command's echo): the length before, then the
   // stretch since that mark is never spoken.
-  int64_t arrivals_mark() { return arrivals_on ? accessible_text_length() : -1; }
+  int64_t arrivals_mark() { return arrivals_on && accessible_object ? accessible_text_length() : -1; }
   void arrivals_skip_since(int64_t mark) {
-    if (arrivals_on && mark >= 0)
+    if (arrivals_on && accessible_object && mark >= 0)
       arrivals.skip(mark, accessible_text_length());
   }
 
