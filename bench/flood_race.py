@@ -8,6 +8,11 @@ Prints "figure: <name> <value>".
 
     /usr/bin/python3 bench/flood_race.py [--binary PATH] [--bare PATH] [--mb 20] [--rounds 3]
                                          [--idle-seconds 20] [--perf FILE] [--limited-mb 20]
+                                         [--accessibility off|bus|listener|orca] [--client-only]
+
+--accessibility runs the client's sessions beside the AT-SPI bus: with nothing listening (bus), with
+a client of it listening to the text events (listener), or with Orca speaking into a recording
+speech service (orca, with a window manager); the Scrollback Lines floods run without it.
 """
 
 import argparse
@@ -27,6 +32,54 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402
+
+PROBE = os.path.join(ROOT, "tests", "e2e", "atspi_probe.py")
+# Set by --accessibility.
+ACCESSIBILITY = "off"
+
+
+def session(name, **kwargs):
+    """A harness session with the bus and the reader that --accessibility asks for."""
+    if ACCESSIBILITY != "off":
+        kwargs.update(accessibility=True, window_manager=ACCESSIBILITY == "orca")
+    return harness.Session(name, **kwargs)
+
+
+class Reader:
+    """What listens on the session's AT-SPI bus while the with-block runs: nothing, a pyatspi
+    listener of text events, or Orca speaking into a recording speech service."""
+
+    def __init__(self, s):
+        self.s = s
+        self.procs = []
+        self.speech = None
+
+    def __enter__(self):
+        if ACCESSIBILITY not in ("listener", "orca"):
+            return self
+        env = dict(os.environ, DISPLAY=self.s.xvfb.display, **self.s.accessibility.env)
+        if ACCESSIBILITY == "listener":
+            p = subprocess.Popen(["/usr/bin/python3", PROBE, "listen", "900"], env=env, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, start_new_session=True)
+            self.procs.append(p)
+            harness._read_line(p.stderr, 60, "the listener")
+        else:
+            self.speech = harness.RecordingSpeech(self.s.folder)
+            log = open(os.path.join(self.s.folder, "orca.txt"), "wb")
+            self.procs.append(subprocess.Popen(["orca"], env=dict(env, HOME=self.s.home,
+                                                                  SPEECHD_ADDRESS=self.speech.address),
+                                               stdout=log, stderr=subprocess.STDOUT, start_new_session=True))
+            log.close()
+            harness.wait_for(lambda: "Screen reader on." in self.speech.spoken(), 60, "Orca's greeting")
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.procs:
+            harness._stop(p)
+        if self.speech:
+            print(f"speech: {len(self.speech.spoken())} texts spoken", flush=True)
+            self.speech.stop()
+        return False
 
 TICKS = os.sysconf("SC_CLK_TCK")
 WORDS = ["the", "troll", "swings", "at", "you", "and", "misses", "a", "cold", "wind", "blows", "from",
@@ -189,7 +242,7 @@ def race_client(data, lines, certs, perf_file=None, logging=False):
     context.load_cert_chain(os.path.join(certs, "cert.pem"), os.path.join(certs, "key.pem"))
     server = OneShotServer(data, context)
     reader = harness.shared_reader()
-    with harness.Session("flood_race", server=False, server_address=f"127.0.0.1:{server.port}") as s:
+    with session("flood_race", server=False, server_address=f"127.0.0.1:{server.port}") as s, Reader(s):
         start = {}
         perf = []
         logs = []
@@ -291,8 +344,9 @@ def idle_and_memory(bare, seconds):
 
 
 def idle_in(world, bare, seconds, home):
-    with harness.Session("flood_race_idle", server=False, server_address=world.address, home=home) as s:
+    with session("flood_race_idle", server=False, server_address=world.address, home=home) as s:
         s.log_in(world)
+        reader = Reader(s).__enter__()
         # The channel window comes with the first channel line, the popup with Control-1.
         s.type_line("gossip hello")
         time.sleep(1)
@@ -313,6 +367,7 @@ def idle_in(world, bare, seconds, home):
                 c1, b1, t1 = cpu_of(s.client.pid), cpu_of(b.pid), time.monotonic()
             finally:
                 b.terminate()
+                reader.__exit__(None, None, None)
     return (c1 - c0) / (t1 - t0), (b1 - b0) / (t1 - t0), client_rss, bare_rss
 
 
@@ -326,7 +381,11 @@ def main():
     parser.add_argument("--perf", metavar="FILE", help="record the client's first flood with perf into FILE")
     parser.add_argument("--limited-mb", type=float, default=20,
                         help="the flood sent twice to a client with a Scrollback Lines limit of 100 000 (0: skip)")
+    parser.add_argument("--accessibility", choices=["off", "bus", "listener", "orca"], default="off")
+    parser.add_argument("--client-only", action="store_true", help="the client's rounds only: no TinyFugue figures")
     opts = parser.parse_args()
+    global ACCESSIBILITY
+    ACCESSIBILITY = opts.accessibility
     harness.BINARY = os.path.abspath(opts.binary)
     opts.bare = os.path.abspath(opts.bare)
     os.environ.setdefault("QUORVETH_E2E_ARTEFACTS", "/tmp/quorveth-flood-race")
@@ -344,7 +403,7 @@ def main():
         rounds, logging = [], []
         for n in range(opts.rounds):
             # TinyFugue and the client in turn, so that both meet the machine's same moods.
-            tf = race_tf(data)
+            tf = 1.0 if opts.client_only else race_tf(data)
             perf = opts.perf and n == 0 and os.path.abspath(opts.perf)
             rounds.append((tf,) + race_client(data, lines, certs, perf))
             logging.append(race_client(data, lines, certs, logging=True))
@@ -357,12 +416,14 @@ def main():
         shutil.rmtree(certs, ignore_errors=True)
     median = statistics.median
     tf, client = median(r[0] for r in rounds), median(r[1] for r in rounds)
-    figure("flood_cpu_s_tf", f"{tf:.3f}")
+    if not opts.client_only:
+        figure("flood_cpu_s_tf", f"{tf:.3f}")
     figure("flood_cpu_s_client", f"{client:.3f}")
     figure("flood_cpu_s_client_logging", f"{median(r[0] for r in logging):.3f}")
     figure("flood_cpu_logging_ratio", f"{median(r[0] / c[1] for r, c in zip(logging, rounds)):.3f}")
     figure("flood_log_holds_last_line", 1 if all(r[3] for r in logging) else 0)
-    figure("flood_cpu_ratio", f"{median(r[1] / r[0] for r in rounds):.3f}")
+    if not opts.client_only:
+        figure("flood_cpu_ratio", f"{median(r[1] / r[0] for r in rounds):.3f}")
     figure("flood_wall_s_client", f"{median(r[2] for r in rounds):.2f}")
     pings = [rt for r in rounds for rt in r[3]]
     answered = [rt for rt in pings if rt is not None]
