@@ -1,6 +1,6 @@
 """Reads the client as a screen reader does, through pyatspi on the bus its environment names, and
-prints JSON: `tree` (every object of the Quorveth application with role, name, description,
-states, text and actions), `listen SECONDS` (the text-changed:insert events meanwhile),
+prints JSON: `tree` (every object of the Quorveth application, depth first, with its depth, role,
+name, description, states, text and actions), `listen SECONDS` (the text-changed:insert events meanwhile),
 `act NAME [ROLE]` (the first object so named, of that role if given, does its first action), `focused` (the focused object)."""
 
 import json
@@ -19,8 +19,8 @@ def application():
     return None
 
 
-def describe(obj):
-    entry = {"role": obj.getRoleName(), "name": obj.name or "", "description": obj.description or "",
+def describe(obj, depth=0):
+    entry = {"role": obj.getRoleName(), "name": obj.name or "", "description": obj.description or "", "depth": depth,
              "states": sorted(pyatspi.stateToString(s) for s in obj.getState().getStates())}
     try:
         text = obj.queryText()
@@ -45,7 +45,7 @@ def describe(obj):
 def walk(obj, out, depth=0):
     if obj is None or depth > 40:
         return
-    out.append(describe(obj))
+    out.append(describe(obj, depth))
     for i in range(obj.childCount):
         walk(obj.getChildAtIndex(i), out, depth + 1)
 

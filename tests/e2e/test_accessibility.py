@@ -5,6 +5,7 @@ scrollback, new lines as text events, the named and focused input line."""
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import unittest
@@ -118,6 +119,34 @@ class AccessibilityTest(unittest.TestCase):
             self.assertNotIn("drink from the fountain", server.lines())
             self.assertTrue(probe(s, "act", "Drink"))
             wait_for(lambda: "drink from the fountain" in server.lines(), 20, "the button's command at the server")
+
+    def test_map_frame_says_the_area_and_exits(self):
+        # The map in a window of its own: its words are read inside that frame.
+        folder = harness.artefact_dir("atspi_map_server")
+        server = harness.DemoServer(folder, "server", login=True)
+        home = harness.home_with_character("Aldric", {"automap_docked": 0})
+        try:
+            with Session("atspi_map", server=False, server_address=server.address, window_manager=True,
+                         accessibility=True, home=home) as s:
+                s.log_in(server, password="secret")
+                def in_map_frame():
+                    tree = probe(s, "tree")
+                    frames = [i for i, o in enumerate(tree) if o["role"] == "frame" and o["name"] == "Quorveth Map"]
+                    if not frames:
+                        return None
+                    top = tree[frames[0]]["depth"]
+                    inside = []
+                    for o in tree[frames[0] + 1:]:
+                        if o["depth"] <= top:
+                            break
+                        inside.append(o)
+                    words = [o["name"] for o in inside if o["name"].startswith("Area ")]
+                    return words or None
+                words = wait_for(in_map_frame, 30, "the area's words inside the map's frame")
+                self.assertRegex(words[0], r"^Area [A-Z][A-Za-z ]+, exits (north|east|south|west|up|down)")
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+            server.stop()
 
     def test_orca_names_the_input_line_and_speaks_arriving_lines(self):
         folder = harness.artefact_dir("orca_server")
