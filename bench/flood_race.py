@@ -406,12 +406,15 @@ def main():
             tf = 1.0 if opts.client_only else race_tf(data)
             perf = opts.perf and n == 0 and os.path.abspath(opts.perf)
             rounds.append((tf,) + race_client(data, lines, certs, perf))
-            logging.append(race_client(data, lines, certs, logging=True))
+            # The session log is turned on through the File menu, found by its pixels without a
+            # window manager: the Orca runs, which need one, take no logging rounds.
+            if ACCESSIBILITY != "orca":
+                logging.append(race_client(data, lines, certs, logging=True))
             tf, client, wall = rounds[-1][:3]
             user, system = rounds[-1][6]
+            logged = f", client logging {logging[-1][0]:.3f} s" if logging else ""
             print(f"round {n + 1}: TinyFugue {tf:.3f} s, client {client:.3f} s ({client / tf:.3f}; user {user:.2f} s, "
-                  f"system {system:.2f} s), client wall {wall:.2f} s, client logging {logging[-1][0]:.3f} s",
-                  flush=True)
+                  f"system {system:.2f} s), client wall {wall:.2f} s{logged}", flush=True)
     finally:
         shutil.rmtree(certs, ignore_errors=True)
     median = statistics.median
@@ -419,9 +422,10 @@ def main():
     if not opts.client_only:
         figure("flood_cpu_s_tf", f"{tf:.3f}")
     figure("flood_cpu_s_client", f"{client:.3f}")
-    figure("flood_cpu_s_client_logging", f"{median(r[0] for r in logging):.3f}")
-    figure("flood_cpu_logging_ratio", f"{median(r[0] / c[1] for r, c in zip(logging, rounds)):.3f}")
-    figure("flood_log_holds_last_line", 1 if all(r[3] for r in logging) else 0)
+    if logging:
+        figure("flood_cpu_s_client_logging", f"{median(r[0] for r in logging):.3f}")
+        figure("flood_cpu_logging_ratio", f"{median(r[0] / c[1] for r, c in zip(logging, rounds)):.3f}")
+        figure("flood_log_holds_last_line", 1 if all(r[3] for r in logging) else 0)
     if not opts.client_only:
         figure("flood_cpu_ratio", f"{median(r[1] / r[0] for r in rounds):.3f}")
     figure("flood_wall_s_client", f"{median(r[2] for r in rounds):.2f}")
