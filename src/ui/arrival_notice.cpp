@@ -73,3 +73,20 @@ void vesk_arrival_notice::drop_skipped(std::string &text, int64_t from) {
       text.erase((size_t)a, (size_t)(b - a));
   }
 }
+
+void vesk_arrival_notice::front_left(int64_t total) {
+  const int64_t moved = total - left;
+  left = total;
+  if (moved <= 0)
+    return;
+  told = told > moved ? told - moved : 0;
+  int kept = 0;
+  for (int i = 0; i < skip_count; i++) {
+    if (skips[i][1] <= moved)
+      continue;
+    skips[kept][0] = skips[i][0] > moved ? skips[i][0] - moved : 0;
+    skips[kept][1] = skips[i][1] - moved;
+    kept++;
+  }
+  skip_count = kept;
+}

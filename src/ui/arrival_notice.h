@@ -24,8 +24,12 @@ struct vesk_arrival_notice {
   void skip(int64_t from, int64_t to);
   // Takes the skipped stretches out of text read from offset from on.
   void drop_skipped(std::string &text, int64_t from);
+  // The oldest text has left the front, `total` characters so far: the offsets of what is kept
+  // moved down by what left since the last call, and so do what was told and the skips.
+  void front_left(int64_t total);
 
   int64_t told = 0;
+  int64_t left = 0; // characters that had left the front at the last look
   // The last notice due starts later than where the text told before it ended (a flood's cut).
   bool cut = false;
   static constexpr int max_skips = 8;

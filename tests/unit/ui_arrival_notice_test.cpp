@@ -104,4 +104,26 @@ TEST(ArrivalNotice, SkippedStretchesAreNotTold) {
   EXPECT_EQ(fresh, ">n<");
 }
 
+// The oldest lines leave the front of a scrollback with a line limit: what was told and the
+// skipped stretches move down with the text, so nothing is told twice and the echo stays out.
+TEST(ArrivalNotice, TextLeavingTheFrontMovesTheOffsetsDown) {
+  vesk_arrival_notice notice;
+  int64_t from, to, wait;
+  ASSERT_TRUE(notice.due(1000, 100, &from, &to, &wait));
+  notice.skip(100, 110);  // an echo
+  notice.front_left(30);  // 30 characters left: told 70, the echo at 70..80
+  notice.front_left(30);  // the same total again: nothing more moved
+  ASSERT_TRUE(notice.due(2000, 90, &from, &to, &wait));
+  EXPECT_EQ(from, 70);
+  EXPECT_EQ(to, 90);
+  EXPECT_FALSE(notice.cut);
+  std::string text = "0123456789abcdefghij"; // offsets 70..89
+  notice.drop_skipped(text, from);
+  EXPECT_EQ(text, "abcdefghij");
+  // Past all that was told: told and the stretches before it go to the front.
+  notice.front_left(200);
+  EXPECT_EQ(notice.told, 0);
+  EXPECT_EQ(notice.skip_count, 0);
+}
+
 } // namespace

@@ -365,6 +365,7 @@ int vesk_accessible_source::arrivals_tick(void *data) {
   auto *self = static_cast<vesk_accessible_source *>(data);
   self->arrivals_timer = 0;
   int64_t from = 0, to = 0, wait = 0;
+  self->arrivals.front_left(self->accessible_text_dropped());
   if (self->arrivals.due(g_get_monotonic_time() / 1000, self->accessible_text_length(), &from, &to, &wait)) {
     std::string words;
     self->accessible_text(from, to, words);

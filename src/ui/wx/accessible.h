@@ -53,13 +53,21 @@ public:
   // events, only once a client has asked for the text's object, and from then on.
   void speak_arrivals(bool on) { arrivals_on = on; }
   // The object was just made: what is already there counts as told.
-  void arrivals_from_now() { arrivals.told = accessible_text_length(); }
+  void arrivals_from_now() {
+    arrivals.told = accessible_text_length();
+    arrivals.left = accessible_text_dropped();
+  }
   // Around text the client writes itself (a command's echo): the length before, then the
   // stretch since that mark is never spoken.
   int64_t arrivals_mark() { return arrivals_on && accessible_object ? accessible_text_length() : -1; }
   void arrivals_skip_since(int64_t mark) {
-    if (arrivals_on && accessible_object && mark >= 0)
-      arrivals.skip(mark, accessible_text_length());
+    if (arrivals_on && accessible_object && mark >= 0) {
+      // The echo may have pushed the oldest lines out: the mark moves down with the text.
+      const int64_t before = arrivals.left;
+      arrivals.front_left(accessible_text_dropped());
+      const int64_t moved = arrivals.left - before;
+      arrivals.skip(mark > moved ? mark - moved : 0, accessible_text_length());
+    }
   }
 
   // The ATK object once made (an AtkObject *), owned by the widget.
