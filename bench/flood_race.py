@@ -250,6 +250,8 @@ def race_client(data, lines, certs, perf_file=None, logging=False):
         def before_send():
             if logging:
                 logs.append(turn_on_session_log(s))
+                # The menu's closing and the window's repaint after it are not the log's work.
+                until_flat(s.client.pid)
             if perf_file:
                 perf.append(subprocess.Popen(["perf", "record", "-F", "4999", "-g", "-o", perf_file, "-p",
                                               str(s.client.pid)], stdout=subprocess.DEVNULL,
