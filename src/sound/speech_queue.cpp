@@ -19,14 +19,18 @@ void vesk_speech_queue::set_enabled(bool enable) {
     if (connected)
       speaker.close();
     connected = false;
-    lines.clear();
-    skipped = 0;
-    current = 0;
+    forget_lines();
     return;
   }
   connected = speaker.open();
   if (!connected)
     service_lost();
+}
+
+void vesk_speech_queue::forget_lines() {
+  lines.clear();
+  skipped = 0;
+  current = 0;
 }
 
 void vesk_speech_queue::service_lost() {
@@ -35,9 +39,7 @@ void vesk_speech_queue::service_lost() {
   if (connected)
     speaker.close();
   connected = false;
-  lines.clear();
-  skipped = 0;
-  current = 0;
+  forget_lines();
   // The player hears nothing either way: telling them again with every attempt adds nothing.
   if (!told_no_service)
     notice = no_service_text;

@@ -57,6 +57,8 @@ public:
 private:
   void hand_next();
   void service_lost();
+  // Nothing waits, nothing is being said.
+  void forget_lines();
 
   vesk_speaker &speaker;
   bool on = false;

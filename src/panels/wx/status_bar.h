@@ -48,9 +48,7 @@ public:
   void accessible_info(vesk_accessible_info &info) override {
     vesk_fixed_text words;
     model.describe(words);
-    info.role = vesk_access_role::status_bar;
-    info.name = words.c_str();
-    info.description = words.c_str();
+    info.words(vesk_access_role::status_bar, words.c_str());
   }
   vesk_status_bar_layout geometry;
   vesk_sky_display *sky = nullptr;

@@ -32,9 +32,7 @@ public:
   void accessible_info(vesk_accessible_info &info) override {
     vesk_fixed_text words;
     model.describe(words);
-    info.role = vesk_access_role::label;
-    info.name = words.c_str();
-    info.description = words.c_str();
+    info.words(vesk_access_role::label, words.c_str());
   }
 
 private:

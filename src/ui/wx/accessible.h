@@ -15,6 +15,13 @@ struct vesk_accessible_info {
   vesk_access_role role = vesk_access_role::panel;
   std::string name;
   std::string description;
+
+  // A panel whose words say everything: the same words as its name and description.
+  void words(vesk_access_role as, const char *text) {
+    role = as;
+    name = text;
+    description = text;
+  }
 };
 
 // Implemented by the windows; every call comes from the GTK main thread, and only once a client
