@@ -27,7 +27,6 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 
-char vesk_launcher_version[257];
 int vesk_gui_client = 0;
 int vesk_screen_width = 640, vesk_screen_height = 480;
 

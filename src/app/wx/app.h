@@ -12,6 +12,5 @@ public:
   int OnExit() override;
 };
 
-extern char vesk_launcher_version[257];
 extern int vesk_gui_client;
 extern int vesk_screen_width, vesk_screen_height;

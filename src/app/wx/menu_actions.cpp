@@ -179,16 +179,16 @@ void vesk_menu_actions::run(const vesk_menu_item &item) {
     }
     return;
   case vesk_menu_keyboard_help:
-    mw.commands.show_keyboard_help();
+    mw.show_keyboard_help();
     return;
   case vesk_menu_basic_commands:
-    mw.commands.show_ingame_help(0);
+    mw.show_ingame_help(0);
     return;
   case vesk_menu_more_commands:
-    mw.commands.show_ingame_help(1);
+    mw.show_ingame_help(1);
     return;
   case vesk_menu_about:
-    mw.commands.show_version_text();
+    mw.show_version_text();
     return;
   }
   panels.main_display->refresh_all();
