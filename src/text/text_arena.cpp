@@ -1,5 +1,5 @@
 // Blocks of the scrollback's text stores: small ones from malloc, 2 MB ones mapped on 2 MB
-// boundaries so the kernel can back each with one huge page instead of 512 page faults.
+// boundaries.
 #include "text/text_arena.h"
 
 #include <sys/mman.h>
@@ -35,9 +35,6 @@ void *vesk_text_map_block(size_t bytes) {
   uintptr_t end = start + span, used_end = aligned + bytes;
   if (end > used_end)
     munmap((void *)used_end, end - used_end);
-#ifdef MADV_HUGEPAGE
-  madvise((void *)aligned, bytes, MADV_HUGEPAGE);
-#endif
   mapped_bytes += (int64_t)bytes;
   return (void *)aligned;
 }

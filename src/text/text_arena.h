@@ -1,14 +1,15 @@
 // Append-only byte store for scrollback text: blocks that never move (so pointers into them stay
 // valid until clear) and grow from 16 KB to 2 MB, so a small display wastes little and a large
-// one needs few allocations. Blocks of 2 MB are mapped on 2 MB boundaries and offered to the
-// kernel as huge pages: taking fresh memory page by page costs more than the text path itself.
+// one needs few allocations. Blocks of 2 MB are mapped of their own, so dropping one gives its
+// memory back at once. They are not asked for as huge pages: on virtual machines the kernel's
+// zeroing of each fresh huge page made a 20 MB flood cost four to five times the CPU.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Large zeroed blocks on 2 MB boundaries (huge pages where the kernel has them); a multiple of
-// 2 MB. Ends the program when no memory can be had, like the bulk allocator.
+// Large zeroed blocks on 2 MB boundaries (huge pages only where the system gives them to every
+// mapping); a multiple of 2 MB. Ends the program when no memory can be had, like the bulk allocator.
 void *vesk_text_map_block(size_t bytes);
 void vesk_text_unmap_block(void *block, size_t bytes);
 // Bytes mapped this way and not yet unmapped, process-wide: memory figures add them to what the

@@ -229,7 +229,7 @@ int find_overflow(const int *widths, int uniform, const unsigned char *s, int n,
   return n;
 }
 
-// The first line-table page comes from malloc, so a small display never holds a huge page of
+// The first line-table page comes from malloc, so a small display never holds a 2 MB mapping of
 // lines; later pages come in pairs from one 2 MB mapping, like the big text blocks.
 const size_t line_page_bytes = sizeof(vesk_textctrl_line) * vesk_text_buffer::line_table_step;
 static_assert(vesk_text_buffer::piece_limit < 65536, "line offsets are 16 bits");
