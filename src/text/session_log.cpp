@@ -142,7 +142,7 @@ void vesk_session_log::tick(int64_t now_us) {
     flush();
 }
 
-void vesk_session_log::put(const char *text, int length) {
+void vesk_session_log::put_in_parts(const char *text, int length) {
   while (length > 0 && descriptor >= 0) {
     if (used == buffer_size && !flush())
       return;
@@ -161,7 +161,8 @@ void vesk_session_log::refresh_stamp(std::time_t now) {
   stamp_second = now;
   std::tm local = {};
   localtime_r(&now, &local);
-  std::snprintf(stamp, sizeof stamp, "[%02d:%02d:%02d] ", local.tm_hour, local.tm_min, local.tm_sec);
+  const int n = std::snprintf(stamp, sizeof stamp, "[%02d:%02d:%02d] ", local.tm_hour, local.tm_min, local.tm_sec);
+  stamp_length = n < 0 ? 0 : n < (int)sizeof stamp ? n : (int)sizeof stamp - 1;
 }
 
 void vesk_session_log::shown_text(const char *text, int length) {
@@ -185,7 +186,7 @@ void vesk_session_log::shown_text(const char *text, int length) {
         if (!open_file(now))
           return;
       }
-      put(stamp, (int)std::strlen(stamp));
+      put(stamp, stamp_length);
       at_line_start = false;
     }
     const char *newline = static_cast<const char *>(std::memchr(text, '\n', (size_t)(end - text)));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "support/fixed_text.h"
@@ -51,7 +52,17 @@ public:
 private:
   bool open_file(std::time_t now);
   void close_file();
-  void put(const char *text, int length);
+  void put(const char *text, int length) {
+    // Most pieces fit what is left of the buffer.
+    if (length <= buffer_size - used) {
+      std::memcpy(buffer + used, text, (size_t)length);
+      used += length;
+      file_bytes += length;
+    } else {
+      put_in_parts(text, length);
+    }
+  }
+  void put_in_parts(const char *text, int length);
   // Closes the file; the first failure since start keeps its message: before, the path, the reason.
   void fail(const char *before);
   void refresh_stamp(std::time_t now);
@@ -67,6 +78,7 @@ private:
   int64_t last_flush_us = 0;
   std::time_t stamp_second = (std::time_t)-1;
   char stamp[16] = "";
+  int stamp_length = 0;
   bool failed = false;
   vesk_fixed_text failure;
   int used = 0;
