@@ -304,7 +304,8 @@ class Connection:
 def cmd_help(conn, _):
     conn.line(f"{BRIGHT_YELLOW}Commands:{RESET}")
     for name, text in [("look", "look around"), ("say <text>", "speak"), ("time", "the time of day"),
-                       ("burst <MB>", "a flood of text"), ("chronicle <n>", "numbered lines to look back on"),
+                       ("burst <MB>", "a flood of text"),
+                       ("chronicle <n>", "numbered lines to look back on (then Control+F finds a word)"),
                        ("split", "an item in pieces"),
                        ("close", "the server closes the connection"), ("reset", "the connection is reset"),
                        ("hang", "the server stops answering"),
