@@ -109,12 +109,15 @@ void vesk_signal_safe_logfile::close() {
   size = 0;
 }
 
-void vesk_signal_safe_logfile::move_aside() {
-  // One thread moves the file; the others write on meanwhile, to the old file or the new one.
+void vesk_signal_safe_logfile::move_aside(int length) {
+  // One thread moves the file; the others wait for it (wait_for_move).
   if (moving.exchange(true))
     return;
+  mover = (int)gettid();
   int fd = descriptor;
-  if (fd < 0) {
+  // The file the caller saw full may have been moved meanwhile: a fresh one is never moved.
+  if (fd < 0 || size + length <= limit) {
+    mover = 0;
     moving = false;
     return;
   }
@@ -123,6 +126,11 @@ void vesk_signal_safe_logfile::move_aside() {
   std::memcpy(older, path, n);
   std::memcpy(older + n, ".1", 3);
   int fresh = ::rename(path, older) == 0 ? ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
+  // What the old file holds leaves the count; the counts of writes under way stay in it, so they
+  // are never lost from the new file's (a late write to the old file is counted twice: the new
+  // file then moves a little early).
+  struct stat st;
+  const long long held = fstat(fd, &st) == 0 ? (long long)st.st_size : 0;
   // The new file takes over the descriptor's number, so a write racing with this never meets
   // a closed number, or one that the program has meanwhile given to another file.
   bool moved = fresh >= 0 && ::dup2(fresh, fd) == fd;
@@ -130,14 +138,13 @@ void vesk_signal_safe_logfile::move_aside() {
     ::close(fresh);
   const char *note, *note_end;
   if (moved) {
-    struct stat st;
-    size = fstat(fd, &st) == 0 ? (long long)st.st_size : 0;
+    size -= held;
     note = "vesk_signal_safe_logfile - size limit reached, older messages are in '";
     note_end = "'.\n";
   } else {
     // No second file can be made here; the bound still holds, at the cost of the old messages.
     if (ftruncate(fd, 0) == 0)
-      size = 0;
+      size -= held;
     note = "vesk_signal_safe_logfile - size limit reached and the log could not be moved to '";
     note_end = "', emptied it.\n";
   }
@@ -150,7 +157,21 @@ void vesk_signal_safe_logfile::move_aside() {
   }
   if (::write(fd, line, k) == (ssize_t)k)
     size += (long long)k;
+  mover = 0;
   moving = false;
+}
+
+void vesk_signal_safe_logfile::wait_for_move() {
+  // While another thread moves the file, a write would still go to the old one, past the limit
+  // by as much as the others write until the move ends (a mover preempted for a moment let it
+  // grow to several times the limit): wait for it, sleeping so that the mover gets the core, a
+  // second at most. Never on the moving thread itself, where a signal handler's message must not
+  // wait for the code it interrupted.
+  if (!moving || mover == (int)gettid())
+    return;
+  const timespec pause = {0, 50000};
+  for (int i = 0; i < 20000 && moving; i++)
+    nanosleep(&pause, nullptr);
 }
 
 bool vesk_signal_safe_logfile::write(const char *text) {
@@ -172,18 +193,25 @@ bool vesk_signal_safe_logfile::write_bytes(const char *text, int length) {
     text = "(null)";
     length = 6;
   }
-  long long before = size;
-  if (limit > 0 && path[0] && before > 0 && before + length > limit)
-    move_aside();
+  wait_for_move();
+  // Counted before it is written, so that writers racing at the limit cannot all pass it: the one
+  // whose count goes past it moves the file, and the others write to the new one.
+  long long before = size.fetch_add(length);
+  if (limit > 0 && path[0] && before > 0 && before + length > limit) {
+    size -= length;
+    move_aside(length);
+    wait_for_move();
+    size += length;
+  }
   ssize_t written = descriptor >= 0 ? ::write(descriptor, text, (size_t)length) : -1;
   if (written != (ssize_t)length) {
+    size -= length - (written > 0 ? (long long)written : 0);
     // Marked before the report, so that a report through this failing writer does not report again.
     if (!failure_reported.exchange(true))
       log_message("Error in vesk_signal_safe_logfile::write(), write failed.", VESK_LOG_FAILURE, 10);
     depth--;
     return false;
   }
-  size += written;
   failure_reported = false;
   depth--;
   return true;

@@ -49,17 +49,22 @@ public:
   std::atomic<int> descriptor{-1};
   std::atomic<int> depth{0};
   std::atomic<bool> failure_reported{false};
-  // Bytes in the open file as far as this writer knows: its size at the open plus what it wrote.
+  // Bytes in the open file as far as this writer knows: its size at the open plus what it wrote
+  // and is writing.
   std::atomic<long long> size{0};
 
 private:
-  void move_aside();
+  // Moves the file aside unless it has room for length more bytes now.
+  void move_aside(int length);
+  void wait_for_move();
 
   const long long limit;
   // The name the file was opened by; empty for standard output, a name too long to keep, or what
   // is not a plain file (a device, a pipe).
   char path[path_size] = "";
   std::atomic<bool> moving{false};
+  // The thread moving the file (its kernel thread id), 0 when none.
+  std::atomic<int> mover{0};
 };
 
 // For warnings that input from outside can repeat at will (a server's stray bytes): at most one a

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <set>
@@ -315,6 +317,36 @@ TEST(LogSizeLimit, TheDebugLogStopsAtTenMegabytes) {
   EXPECT_LE(older, vesk_debug_log_size_limit);
   EXPECT_EQ(vesk_debug_log_size_limit, 10LL * 1024 * 1024);
   EXPECT_GT(newest + older, 1200LL * 10000 - 10000) << "the two files hold all of it";
+}
+
+// Writers that go on while one thread moves the file must not fill the old one past the limit:
+// the older file, watched while four threads write without pause, never holds much more.
+TEST(LogSizeLimit, TheOlderFileStaysAtTheLimitWhileThreadsWriteOn) {
+  scoped_debug_log log;
+  std::string path = log.directory + "/busy.txt";
+  vesk_signal_safe_logfile file(30000);
+  ASSERT_TRUE(file.open_file(path.c_str()));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 4; t++)
+    workers.emplace_back([t, &file, &stop] {
+      std::string line = "T" + std::to_string(t) + " " + std::string(150, (char)('a' + t)) + "\n";
+      while (!stop)
+        file.write(line.c_str());
+    });
+  long long largest = 0;
+  for (int i = 0; i < 1000; i++) {
+    largest = std::max(largest, file_size(path + ".1"));
+    usleep(100);
+  }
+  stop = true;
+  for (auto &w : workers)
+    w.join();
+  EXPECT_GT(largest, 0) << "the file was moved";
+  EXPECT_LE(largest, 30000 + 200); // a racing writer may pass the limit by a line
+  file.close();
+  unlink(path.c_str());
+  unlink((path + ".1").c_str());
 }
 
 TEST(LogSizeLimit, ThreadsKeepWholeLinesAcrossMoves) {
