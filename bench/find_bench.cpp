@@ -71,10 +71,8 @@ int main() {
   const char query[] = "SAPPHIRE";
   double longest = 0, longest_cpu = 0;
   int slices = 0;
-  search.set_query(query, (int)sizeof query - 1, false);
-  const double cpu_start = cpu_ms();
-  const auto wall_start = std::chrono::steady_clock::now();
-  while (search.status() == vesk_text_search::searching) {
+  // One slice, as the find bar runs it, keeping the longest.
+  auto run_slice = [&] {
     const auto t = std::chrono::steady_clock::now();
     const double c = cpu_ms();
     search.run(vesk_text_search::slice_ms);
@@ -82,7 +80,13 @@ int main() {
     longest_cpu = took_cpu > longest_cpu ? took_cpu : longest_cpu;
     longest = took > longest ? took : longest;
     slices++;
-  }
+  };
+  search.set_query(query, (int)sizeof query - 1, false);
+  const double cpu_start = cpu_ms();
+  const auto wall_start = std::chrono::steady_clock::now();
+  while (search.status() == vesk_text_search::searching)
+    run_slice();
+  const int first_match_slices = slices;
   const double searching_cpu = cpu_ms() - cpu_start, searching_wall = ms_since(wall_start);
   vesk_text_search::match m;
   if (!search.current(&m) || m.end_line != 0) {
@@ -90,20 +94,14 @@ int main() {
     return 1;
   }
   const double count_start = cpu_ms();
-  while (search.busy()) {
-    const auto t = std::chrono::steady_clock::now();
-    const double c = cpu_ms();
-    search.run(vesk_text_search::slice_ms);
-    const double took = ms_since(t), took_cpu = cpu_ms() - c;
-    longest = took > longest ? took : longest;
-    longest_cpu = took_cpu > longest_cpu ? took_cpu : longest_cpu;
-  }
+  while (search.busy())
+    run_slice();
   const double counting = cpu_ms() - count_start;
   // The slices run back to back (the find bar runs them while the program is idle): the time
   // until the match is shown is the search's own, plus what else the machine ran meanwhile.
   std::printf("figure: find_first_match_100mb_ms %.1f\n", searching_cpu);
   std::printf("figure: find_first_match_100mb_wall_ms %.1f\n", searching_wall);
-  std::printf("figure: find_first_match_100mb_slices %d\n", slices);
+  std::printf("figure: find_first_match_100mb_slices %d\n", first_match_slices);
   std::printf("figure: find_count_100mb_ms %.1f\n", counting);
   std::printf("figure: find_longest_slice_ms %.1f\n", longest_cpu);
   std::printf("figure: find_longest_slice_wall_ms %.1f\n", longest);

@@ -373,52 +373,24 @@ def idle_in(world, bare, seconds, home):
     return (c1 - c0) / (t1 - t0), (b1 - b0) / (t1 - t0), client_rss, bare_rss
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--binary", default=os.path.join(ROOT, "build-release", "quorveth"))
-    parser.add_argument("--bare", default=os.path.join(ROOT, "build-release", "bench", "bare_timer"))
-    parser.add_argument("--mb", type=float, default=20)
-    parser.add_argument("--idle-seconds", type=float, default=20)
-    parser.add_argument("--rounds", type=int, default=3, help="floods for each peer; the figures are medians")
-    parser.add_argument("--perf", metavar="FILE", help="record the client's first flood with perf into FILE")
-    parser.add_argument("--limited-mb", type=float, default=20,
-                        help="the flood sent twice to a client with a Scrollback Lines limit of 100 000 (0: skip)")
-    parser.add_argument("--accessibility", choices=["off", "bus", "listener", "orca"], default="off")
-    parser.add_argument("--client-only", action="store_true", help="the client's rounds only: no TinyFugue figures")
-    opts = parser.parse_args()
-    global ACCESSIBILITY
-    ACCESSIBILITY = opts.accessibility
-    harness.BINARY = os.path.abspath(opts.binary)
-    opts.bare = os.path.abspath(opts.bare)
-    os.environ.setdefault("QUORVETH_E2E_ARTEFACTS", "/tmp/quorveth-flood-race")
-    harness.ARTEFACTS = os.environ["QUORVETH_E2E_ARTEFACTS"]
-    with open("/proc/loadavg") as f:
-        print(f"load average: {' '.join(f.read().split()[:3])}", flush=True)
-
-    data, lines = flood_text(opts.mb)
-    certs = tempfile.mkdtemp(prefix="flood-race-certs-")
-    try:
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
-                        "-subj", "/CN=localhost", "-keyout", os.path.join(certs, "key.pem"),
-                        "-out", os.path.join(certs, "cert.pem")], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        rounds, logging = [], []
-        for n in range(opts.rounds):
-            # TinyFugue and the client in turn, so that both meet the machine's same moods.
-            tf = 1.0 if opts.client_only else race_tf(data)
-            perf = opts.perf and n == 0 and os.path.abspath(opts.perf)
-            rounds.append((tf,) + race_client(data, lines, certs, perf))
-            # The session log is turned on through the File menu, found by its pixels without a
-            # window manager: the Orca runs, which need one, take no logging rounds.
-            if ACCESSIBILITY != "orca":
-                logging.append(race_client(data, lines, certs, logging=True))
-            tf, client, wall = rounds[-1][:3]
-            user, system = rounds[-1][6]
-            logged = f", client logging {logging[-1][0]:.3f} s" if logging else ""
-            print(f"round {n + 1}: TinyFugue {tf:.3f} s, client {client:.3f} s ({client / tf:.3f}; user {user:.2f} s, "
-                  f"system {system:.2f} s), client wall {wall:.2f} s{logged}", flush=True)
-    finally:
-        shutil.rmtree(certs, ignore_errors=True)
+def race_floods(opts, data, lines, certs):
+    """The flood rounds (TinyFugue, the client, the client logging) and their figures, then the
+    floods under a scrollback limit."""
+    rounds, logging = [], []
+    for n in range(opts.rounds):
+        # TinyFugue and the client in turn, so that both meet the machine's same moods.
+        tf = 1.0 if opts.client_only else race_tf(data)
+        perf = opts.perf and n == 0 and os.path.abspath(opts.perf)
+        rounds.append((tf,) + race_client(data, lines, certs, perf))
+        # The session log is turned on through the File menu, found by its pixels without a
+        # window manager: the Orca runs, which need one, take no logging rounds.
+        if ACCESSIBILITY != "orca":
+            logging.append(race_client(data, lines, certs, logging=True))
+        tf, client, wall = rounds[-1][:3]
+        user, system = rounds[-1][6]
+        logged = f", client logging {logging[-1][0]:.3f} s" if logging else ""
+        print(f"round {n + 1}: TinyFugue {tf:.3f} s, client {client:.3f} s ({client / tf:.3f}; user {user:.2f} s, "
+              f"system {system:.2f} s), client wall {wall:.2f} s{logged}", flush=True)
     median = statistics.median
     tf, client = median(r[0] for r in rounds), median(r[1] for r in rounds)
     if not opts.client_only:
@@ -442,19 +414,46 @@ def main():
     if opts.limited_mb > 0:
         # 20 MB is about 200 000 lines: the limit is reached in the first flood.
         data, lines = flood_text(opts.limited_mb)
-        certs = tempfile.mkdtemp(prefix="flood-race-certs-")
-        try:
-            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
-                            "-subj", "/CN=localhost", "-keyout", os.path.join(certs, "key.pem"),
-                            "-out", os.path.join(certs, "cert.pem")], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for limit in (100000, 0):
-                first, second = race_limited(data, certs, limit)
-                name = f"limit_{limit}" if limit else "no_limit"
-                figure(f"flood_{name}_rss_growth_first_mb", f"{first / 1024:.1f}")
-                figure(f"flood_{name}_rss_growth_second_mb", f"{second / 1024:.1f}")
-        finally:
-            shutil.rmtree(certs, ignore_errors=True)
+        for limit in (100000, 0):
+            first, second = race_limited(data, certs, limit)
+            name = f"limit_{limit}" if limit else "no_limit"
+            figure(f"flood_{name}_rss_growth_first_mb", f"{first / 1024:.1f}")
+            figure(f"flood_{name}_rss_growth_second_mb", f"{second / 1024:.1f}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--binary", default=os.path.join(ROOT, "build-release", "quorveth"))
+    parser.add_argument("--bare", default=os.path.join(ROOT, "build-release", "bench", "bare_timer"))
+    parser.add_argument("--mb", type=float, default=20)
+    parser.add_argument("--idle-seconds", type=float, default=20)
+    parser.add_argument("--rounds", type=int, default=3, help="floods for each peer; the figures are medians")
+    parser.add_argument("--perf", metavar="FILE", help="record the client's first flood with perf into FILE")
+    parser.add_argument("--limited-mb", type=float, default=20,
+                        help="the flood sent twice to a client with a Scrollback Lines limit of 100 000 (0: skip)")
+    parser.add_argument("--accessibility", choices=["off", "bus", "listener", "orca"], default="off")
+    parser.add_argument("--client-only", action="store_true", help="the client's rounds only: no TinyFugue figures")
+    opts = parser.parse_args()
+    global ACCESSIBILITY
+    ACCESSIBILITY = opts.accessibility
+    harness.BINARY = os.path.abspath(opts.binary)
+    opts.bare = os.path.abspath(opts.bare)
+    os.environ.setdefault("QUORVETH_E2E_ARTEFACTS", "/tmp/quorveth-flood-race")
+    harness.ARTEFACTS = os.environ["QUORVETH_E2E_ARTEFACTS"]
+    with open("/proc/loadavg") as f:
+        print(f"load average: {' '.join(f.read().split()[:3])}", flush=True)
+
+    data, lines = flood_text(opts.mb)
+    # One self-signed certificate serves every TLS server of the races.
+    certs = tempfile.mkdtemp(prefix="flood-race-certs-")
+    try:
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
+                        "-subj", "/CN=localhost", "-keyout", os.path.join(certs, "key.pem"),
+                        "-out", os.path.join(certs, "cert.pem")], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        race_floods(opts, data, lines, certs)
+    finally:
+        shutil.rmtree(certs, ignore_errors=True)
 
     client_idle, bare_idle, client_rss, bare_rss = idle_and_memory(opts.bare, opts.idle_seconds)
     figure("idle_cpu_percent_client", f"{100 * client_idle:.2f}")

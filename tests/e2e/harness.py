@@ -38,6 +38,12 @@ class WaitTimeout(AssertionError):
     pass
 
 
+def root_property(env, name):
+    """What xprop says of a property of the root window of env's display (bytes)."""
+    return subprocess.run(["xprop", "-root", name], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                          timeout=20 * SCALE).stdout
+
+
 def wait_for(predicate, timeout, what="condition", interval=0.05):
     """Polls predicate until it returns something true; returns that value or fails after timeout."""
     deadline = time.monotonic() + timeout * SCALE
@@ -151,9 +157,7 @@ class WindowManager:
         def managing():
             if self.proc.poll() is not None:
                 raise AssertionError(f"openbox ended with status {self.proc.returncode}")
-            r = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, timeout=20 * SCALE)
-            return b"window id" in r.stdout
+            return b"window id" in root_property(env, "_NET_SUPPORTING_WM_CHECK")
         wait_for(managing, 30, "openbox to manage the display")
 
     def stop(self):
@@ -180,11 +184,7 @@ class AccessibilityBus:
                                          stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
         xvfb.note(f"session bus pid {self.bus_pid}, at-spi-bus-launcher pid {self.launcher.pid}")
 
-        def published():
-            r = subprocess.run(["xprop", "-root", "AT_SPI_BUS"], env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.DEVNULL, timeout=20 * SCALE)
-            return b"unix:" in r.stdout
-        wait_for(published, 30, "the AT-SPI bus")
+        wait_for(lambda: b"unix:" in root_property(env, "AT_SPI_BUS"), 30, "the AT-SPI bus")
 
     def stop(self):
         _stop(self.launcher)
